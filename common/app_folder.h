@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace orvena {
+
+// The folder of the running executable, with a trailing separator.
+std::string GetAppFolder();
+
+}  // namespace orvena

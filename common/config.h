@@ -1,0 +1,52 @@
+// Installation settings: built-in defaults, then "orvena.conf" beside the executable, then
+// the global command-line options shared by the window program and orvena-cli.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvena {
+
+struct TConfig {
+  std::string PortalHost = "moje.orvena.sk";
+  int PortalPort = 443;                         // 443 is left out of every address
+  std::string PortalDomain;                     // empty: the portal host without its first label
+  std::string UpdateHost = "update.orvena.sk";  // HOST or HOST:PORT, plain HTTP
+  std::string HomePage = "https://www.orvena.sk/";
+  std::string CaFile;                // extra PEM roots for HTTPS
+  std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS, as curl's --resolve
+  std::string SettingsDir;           // empty: the per-user settings folder
+  bool TrafficLog = false;           // "-o" as the very first argument
+
+  // "https://" + host, plus ":port" when the port is not 443.
+  std::string PortalOrigin() const;
+  // The domain of the cookie acceptance rule.
+  std::string EffectivePortalDomain() const;
+  // "http://" + update host.
+  std::string UpdateOrigin() const;
+};
+
+// Applies "orvena.conf" lines (key = value; "#" or ";" starts a comment line). Keys are the
+// global option names without the dashes. Returns one message per line that was not taken.
+std::vector<std::string> ApplyConfigText(TConfig& config, std::string_view text);
+
+// Reads "orvena.conf" from the given folder when it exists.
+std::vector<std::string> ApplyConfigFile(TConfig& config, const std::string& folder);
+
+struct TCommandLine {
+  TConfig Config;
+  std::vector<std::string> Rest;  // the command and its arguments
+  bool Help = false;
+  bool Version = false;
+  std::string Error;  // not empty: the line is refused, with this message
+};
+
+// Parses "[-o] [GLOBAL OPTIONS] REST..." on top of `defaults`. Global options end at the
+// first argument that is not one ("--" ends them explicitly). "--opt=value" is accepted too.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args, TConfig defaults);
+
+// The help text of the global options, for --help of both front ends.
+std::string_view GlobalOptionsHelp();
+
+}  // namespace orvena

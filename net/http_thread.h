@@ -1,0 +1,83 @@
+// THttpThread: one HTTP GET or form POST on a worker thread of its own, with browser-like
+// headers, the session's cookie store, three attempts, page-refresh following and the
+// conversion of the page into Windows-1250. It reports once, in the user-interface thread,
+// and then frees itself.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/ui_thread.h"
+
+namespace orvena {
+
+class TCookieManager;
+class THttpThread;
+
+// What every worker of an installation shares (from TConfig and the command line).
+struct TNetSettings {
+  std::string CaFile;                // extra PEM roots, besides the system's
+  std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS entries
+  bool TrafficLog = false;           // "-o"
+  std::string LogFolder;             // where "logs/" is made: the program's folder
+};
+
+enum class THttpMethod { Get, Post };
+
+using TDoneHandler = std::function<void(THttpThread& Sender, bool Success)>;
+
+class THttpThread {
+ public:
+  THttpThread(TUiThread& ui, TNetSettings settings);
+  virtual ~THttpThread();
+  THttpThread(const THttpThread&) = delete;
+  THttpThread& operator=(const THttpThread&) = delete;
+
+  // Set by the caller before Get or Post.
+  std::string Referer;
+  std::string PostData;  // already encoded
+  std::shared_ptr<TCookieManager> CookieManager;
+  TDoneHandler OnDone;
+
+  // Start the request and hand the worker its own ownership. The returned pointer stays
+  // valid until OnDone has returned (or, without OnDone, until the worker ends); after that
+  // nobody may use it.
+  static THttpThread* Get(std::unique_ptr<THttpThread> worker, std::string url);
+  static THttpThread* Post(std::unique_ptr<THttpThread> worker, std::string url);
+
+  // Asks the worker to stop at its next chance; callable from the user-interface thread at
+  // any time while the request is in flight.
+  void Cancel() { Terminated = true; }
+
+  // Results, to be read during OnDone.
+  THttpMethod Method = THttpMethod::Get;
+  std::string URL;
+  bool Success = false;
+  std::string Response;  // Windows-1250
+  std::string ErrorMessage;
+  int ErrorCode = 0;
+
+ protected:
+  // Runs the request. The real worker starts its thread here; a test double may keep the
+  // worker and finish it later with Finish.
+  virtual void Start(std::unique_ptr<THttpThread> self);
+
+  // Calls OnDone in the user-interface thread (through Synchronize when called from a
+  // worker thread).
+  void ReportDone();
+
+  std::atomic<bool> Terminated{false};
+  TUiThread& Ui;
+  TNetSettings Settings;
+
+ private:
+  void Execute();  // the attempt loop, on the worker thread
+};
+
+// Makes workers; the session gets one so that its tests can hand it test doubles.
+using TWorkerFactory = std::function<std::unique_ptr<THttpThread>()>;
+
+}  // namespace orvena
