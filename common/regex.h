@@ -1,0 +1,61 @@
+// Perl-compatible regular expressions over Windows-1250 bytes, compiled once (JIT where the
+// library has it). Positions are 1-based, as the page parsers count them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvena {
+
+class TMatch {
+ public:
+  TMatch(std::string_view subject, std::vector<std::size_t> offsets)
+      : subject_(subject), offsets_(std::move(offsets)) {}
+
+  // 1-based position of the first character of the whole match.
+  std::size_t Position() const { return offsets_[0] + 1; }
+  std::size_t Length() const { return offsets_[1] - offsets_[0]; }
+  // 1-based position of the last character of the whole match (of an empty match: Position).
+  std::size_t LastPosition() const { return Length() == 0 ? Position() : offsets_[1]; }
+
+  // Number of capturing groups of the pattern.
+  int GroupCount() const { return static_cast<int>(offsets_.size() / 2) - 1; }
+  bool Matched(int group) const;
+  // The text of group n (0 = the whole match); empty when the group took no part.
+  std::string_view Group(int group) const;
+  // 1-based position of the last character of group n; 0 when it took no part or is empty.
+  std::size_t GroupLastPosition(int group) const;
+
+ private:
+  std::string_view subject_;
+  std::vector<std::size_t> offsets_;  // start/end pairs, SIZE_MAX for an unset group
+};
+
+class TRegex {
+ public:
+  // A pattern that does not compile gives a regex that never matches; Error() says why.
+  explicit TRegex(std::string_view pattern, bool caseless = false);
+  ~TRegex();
+  TRegex(TRegex&&) noexcept;
+  TRegex& operator=(TRegex&&) noexcept;
+
+  bool Valid() const { return code_ != nullptr; }
+  const std::string& Error() const { return error_; }
+
+  // The first match that starts at or after the 1-based position `start`.
+  std::optional<TMatch> Search(std::string_view subject, std::size_t start = 1) const;
+
+ private:
+  struct TCodeDeleter {
+    void operator()(void* code) const;
+  };
+  std::unique_ptr<void, TCodeDeleter> codeOwner_;
+  void* code_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace orvena

@@ -1,0 +1,56 @@
+#include "common/regex.h"
+
+#include <gtest/gtest.h>
+
+namespace orvena {
+namespace {
+
+TEST(Regex, SearchesFromOneBasedPositionsWithNumberedGroups) {
+  const TRegex re("<(td|th)>([^<]*)</(td|th)>");
+  const std::string page = "<td>a</td><th>b</th>";
+  auto m = re.Search(page);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Position(), 1u);
+  EXPECT_EQ(m->LastPosition(), 10u);
+  EXPECT_EQ(m->Group(2), "a");
+  EXPECT_EQ(m->GroupLastPosition(3), 9u);  // the "d" of the closing "td"
+  // Restarting at the last character of the previous match still finds the next cell.
+  m = re.Search(page, m->LastPosition());
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Position(), 11u);
+  EXPECT_EQ(m->Group(1), "th");
+  EXPECT_FALSE(re.Search(page, m->LastPosition()));
+  EXPECT_FALSE(re.Search(page, 0));
+  EXPECT_FALSE(re.Search(page, page.size() + 2));
+}
+
+TEST(Regex, UnsetGroupsAreEmptyAndCaseFoldingIsOptional) {
+  const TRegex re("a(x)?(b)");
+  const auto m = re.Search("zab");
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->Matched(1));
+  EXPECT_EQ(m->Group(1), "");
+  EXPECT_EQ(m->Group(2), "b");
+  EXPECT_EQ(m->GroupCount(), 2);
+  EXPECT_EQ(m->Group(7), "");
+
+  EXPECT_FALSE(TRegex("http-equiv").Search("HTTP-EQUIV"));
+  EXPECT_TRUE(TRegex("http-equiv", true).Search("HTTP-EQUIV"));
+}
+
+TEST(Regex, MatchesWindows1250BytesAndReportsBadPatterns) {
+  const TRegex re("Vo\xBEn\xE9 MB</div>([0-9.]+)");
+  const auto m = re.Search("x Vo\xBEn\xE9 MB</div>12.5<");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Group(1), "12.5");
+  // A dot does not match a line break without options.
+  EXPECT_FALSE(TRegex("a.b").Search("a\nb"));
+
+  const TRegex bad("(unclosed");
+  EXPECT_FALSE(bad.Valid());
+  EXPECT_FALSE(bad.Error().empty());
+  EXPECT_FALSE(bad.Search("(unclosed"));
+}
+
+}  // namespace
+}  // namespace orvena
