@@ -1,0 +1,113 @@
+#include "session/update_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/text.h"
+
+namespace orvena {
+namespace {
+
+struct TFeedCase {
+  const char* Label;
+  std::string Xml;
+  TFeedVerdict Verdict;
+  std::string Name = {};
+  int Id = 0;
+  std::string Version = {};
+  std::string Url = {};
+};
+
+std::string Feed(std::string_view name, std::string_view inner) {
+  std::string root = "<orvena";
+  if (!name.empty()) root += " name=\"" + std::string(name) + "\"";
+  return "<?xml version=\"1.0\"?>\n" + root + ">" + std::string(inner) + "</orvena>";
+}
+
+const std::string kNewer = "<id>17</id><version>1.7.0</version><url>http://x.test/d</url>";
+
+const TFeedCase kCases[] = {
+    {"SameBuild", Feed("Orvena", "<id>16</id><version>1.6.1</version><url>u</url>"),
+     TFeedVerdict::NotNewer, "Orvena", 16, "1.6.1", "u"},
+    {"OlderNegativeBuild", Feed("Orvena", "<id>-3</id><version>0.1</version><url>u</url>"),
+     TFeedVerdict::NotNewer, "Orvena", -3, "0.1", "u"},
+    {"NewerBuild", Feed("Orvena", kNewer), TFeedVerdict::Newer, "Orvena", 17, "1.7.0",
+     "http://x.test/d"},
+    {"NewerAnyOrderWithLayout",
+     Feed("Orvena",
+          "\n  <url> http://x.test/d </url>\r\n\t<version>1.7.0</version>\n"
+          "  <id> 17 </id>\n"),
+     TFeedVerdict::Newer, "Orvena", 17, "1.7.0", "http://x.test/d"},
+    {"ZeroId", Feed("Orvena", "<id>0</id><version>1.7.0</version><url>u</url>"),
+     TFeedVerdict::Incomplete, "Orvena", 0, "1.7.0", "u"},
+    {"MissingName", Feed("", kNewer), TFeedVerdict::Incomplete, "", 17, "1.7.0", "http://x.test/d"},
+    {"EmptyUrl", Feed("Orvena", "<id>17</id><version>1.7.0</version><url></url>"),
+     TFeedVerdict::Incomplete, "Orvena", 17, "1.7.0", ""},
+    {"BlankVersion", Feed("Orvena", "<id>17</id><version>  </version><url>u</url>"),
+     TFeedVerdict::Incomplete, "Orvena", 17, "", "u"},
+    {"FourthElement", Feed("Orvena", kNewer + "<notes>x</notes>"), TFeedVerdict::Unreadable,
+     "Orvena"},
+    {"Comment", Feed("Orvena", kNewer + "<!-- build server -->"), TFeedVerdict::Unreadable,
+     "Orvena"},
+    {"TextBetweenElements", Feed("Orvena", kNewer + "text"), TFeedVerdict::Unreadable, "Orvena"},
+    {"DuplicateInsteadOfUrl",
+     Feed("Orvena", "<id>17</id><version>1.7.0</version><version>1.8</version>"),
+     TFeedVerdict::Unreadable, "Orvena"},
+    {"NonNumericId", Feed("Orvena", "<id>seventeen</id><version>1</version><url>u</url>"),
+     TFeedVerdict::Unreadable, "Orvena"},
+    {"IdWithTrailingText", Feed("Orvena", "<id>17b</id><version>1</version><url>u</url>"),
+     TFeedVerdict::Unreadable, "Orvena"},
+    {"IdOverflow", Feed("Orvena", "<id>99999999999</id><version>1</version><url>u</url>"),
+     TFeedVerdict::Unreadable, "Orvena"},
+    {"NotXml", "<html><body>404 Not Found</body>", TFeedVerdict::Unreadable},
+    {"PlainText", "id=17", TFeedVerdict::Unreadable},
+    {"Empty", "", TFeedVerdict::Unreadable},
+};
+
+class FeedVerdict : public testing::TestWithParam<TFeedCase> {};
+
+TEST_P(FeedVerdict, JudgesTheFeed) {
+  const TFeedCase& c = GetParam();
+  const TFeed feed = JudgeUpdateFeed(c.Xml);
+  EXPECT_EQ(feed.Verdict, c.Verdict);
+  EXPECT_EQ(feed.Name, c.Name);
+  if (c.Verdict == TFeedVerdict::Unreadable) return;
+  EXPECT_EQ(feed.Id, c.Id);
+  EXPECT_EQ(feed.Version, c.Version);
+  EXPECT_EQ(feed.Url, c.Url);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, FeedVerdict, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(FeedVerdict, NewTextJoinsNameAndVersion) {
+  EXPECT_EQ(JudgeUpdateFeed(Feed("Orvena", kNewer)).NewText(), "Orvena 1.7.0");
+}
+
+// The worker hands over Windows-1250 whatever the declaration says; the texts stay in it.
+TEST(FeedVerdict, ReadsWindows1250TextDespiteItsDeclaration) {
+  const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
+                          "<feed name=\"Orvena Plus\"><id>20</id><version>" +
+                          std::string("1.7 šťastná"_w) + "</version><url>u</url></feed>";
+  const TFeed feed = JudgeUpdateFeed(xml);
+  EXPECT_EQ(feed.Verdict, TFeedVerdict::Newer);
+  EXPECT_EQ(feed.Version, "1.7 šťastná"_w);
+}
+
+TEST(FeedVerdict, ComparesWithTheGivenBuildNumber) {
+  const TFeed feed = JudgeUpdateFeed(Feed("Orvena", kNewer), 17);
+  EXPECT_EQ(feed.Verdict, TFeedVerdict::NotNewer);
+}
+
+// The feed comes over plain HTTP: a forged one must not make the parser read local files.
+TEST(FeedVerdict, DoesNotExpandExternalEntities) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY x SYSTEM \"file://" ORVENA_SOURCE_DIR
+      "/CMakeLists.txt\">]><f name=\"n\"><id>17</id><version>&x;</version><url>u</url></f>";
+  const TFeed feed = JudgeUpdateFeed(xml);
+  EXPECT_EQ(feed.Version.find("cmake_minimum_required"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvena
