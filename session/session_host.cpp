@@ -1,1 +1,0 @@
-#include "session/session_host.h"

@@ -1,0 +1,196 @@
+// The statement steps of the download session: usage (with further contracts), invoices
+// and fast internet.
+#include <utility>
+
+#include "common/url_encode.h"
+#include "session/fast_parser.h"
+#include "session/invoice_parser.h"
+#include "session/session.h"
+#include "session/session_texts.h"
+#include "session/usage_parser.h"
+
+namespace orvena {
+
+namespace {
+
+bool Contains(std::string_view page, std::string_view marker) {
+  return page.find(marker) != std::string_view::npos;
+}
+
+std::vector<std::string> SubItemsOf(const TUsageRow& row) {
+  if (row.Value) return {*row.Value};
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Usage statement and contracts
+
+void TSession::Spotreba() {
+  LogMessage(texts::kSpotrebaStart, 35, lkInfo);
+  StartRequest(THttpMethod::Get, texts::kUsagePath, texts::kRootPath, {},
+               &TSession::SpotrebaRequestDone);
+}
+
+void TSession::SpotrebaRequestDone(THttpThread& Sender, bool Success) {
+  if (!Success) return FailureRule(Sender);
+  const std::string& page = Sender.Response;
+  TCommand next = StepAfterSpotreba();
+  if (Contains(page, texts::kUsageMarker)) {
+    LogMessage(texts::kSpotrebaOk, 40, lkSuccess);
+    host_.ShowStatementsPanel();
+    host_.ShowTab(TStatementView::Vypis);
+    ParseSpotreba(page);
+    if (Contains(page, texts::kContractField)) {
+      ParseContracts(page);
+      if (!CustomerDN.empty() && !PendingContracts.empty()) {
+        next = cmSpotreba2;
+        host_.ShowContractPanel(true);
+      }
+    }
+  } else {
+    LogMessage(texts::kSpotrebaFailed, 40, lkWarning);
+  }
+  ScheduleCommand(next);
+}
+
+void TSession::Spotreba2() {
+  LogMessage(texts::kSpotrebaStart, 45, lkInfo);
+  const std::string customer = UrlEncode(CustomerDN);
+  const std::string contract = PendingContracts.empty() ? std::string() : PendingContracts.front();
+  std::string body = "hierarchyDN=" + customer;
+  body += "&categoryDN=" + customer;
+  body += "&contractID=" + UrlEncode(contract);
+  StartRequest(THttpMethod::Post, texts::kContractPath, texts::kRootPath, std::move(body),
+               &TSession::Spotreba2RequestDone);
+}
+
+void TSession::Spotreba2RequestDone(THttpThread& Sender, bool Success) {
+  if (!Success) return FailureRule(Sender);
+  const std::string& page = Sender.Response;
+  if (Contains(page, texts::kUsageMarker)) {
+    LogMessage(texts::kSpotrebaOk, 45, lkSuccess);
+    host_.ShowStatementsPanel();
+    host_.ShowTab(TStatementView::Vypis);
+    ParseSpotreba(page);
+  } else {
+    LogMessage(texts::kSpotrebaFailed, 45, lkWarning);
+  }
+  // Every pass consumes one contract, so the chain always ends.
+  if (!PendingContracts.empty()) PendingContracts.erase(PendingContracts.begin());
+  ScheduleCommand(PendingContracts.empty() ? StepAfterSpotreba() : cmSpotreba2);
+}
+
+void TSession::ParseSpotreba(std::string_view page) {
+  TUsagePage parsed = ParseUsagePage(page);
+  int entry = -1;
+  if (parsed.Contract) {
+    entry = host_.AddContract(*parsed.Contract);
+    if (entry >= 0) {
+      const auto index = static_cast<std::size_t>(entry);
+      if (contractTables_.size() <= index) contractTables_.resize(index + 1);
+      contractTables_[index] = parsed.Table;
+    }
+    if (host_.ChosenContract() < 0) host_.ChooseContract(0);
+  }
+  // A later contract's table is only filed; the user reaches it through the chooser.
+  if (entry <= 0) UpdateSpotrebaList(parsed.Table);
+}
+
+void TSession::UpdateSpotrebaList(const TUsageTable& table) {
+  host_.ClearView(TStatementView::Vypis);
+  for (const TUsageRow& row : table)
+    host_.AppendRow(TStatementView::Vypis, row.Caption, SubItemsOf(row));
+}
+
+void TSession::ParseContracts(std::string_view page) {
+  TContractList list = ParseContractList(page);
+  for (std::string& contract : list.Pending) PendingContracts.push_back(std::move(contract));
+  if (list.Customer) CustomerDN = std::move(*list.Customer);
+}
+
+void TSession::cbContractChange() {
+  if (const TUsageTable* table = ContractTable(host_.ChosenContract())) UpdateSpotrebaList(*table);
+}
+
+// ---------------------------------------------------------------------------------------
+// Fast internet
+
+void TSession::Rychly() {
+  LogMessage(texts::kRychlyStart, 70, lkInfo);
+  const int x = random_->Uniform(0, 63);
+  const int y = random_->Uniform(0, 18);
+  std::string body = "id=" + UrlEncode(Konto.SN);
+  body += "&imageField.x=" + std::to_string(x);
+  body += "&imageField.y=" + std::to_string(y);
+  StartRequest(THttpMethod::Post, texts::kRychlyPath, texts::kRootPath, std::move(body),
+               &TSession::RychlyRequestDone);
+}
+
+void TSession::RychlyRequestDone(THttpThread& Sender, bool Success) {
+  if (!Success) return FailureRule(Sender);
+  const std::string& page = Sender.Response;
+  switch (ClassifyRychlyPage(page)) {
+    case TRychlyPageKind::Rejected:
+      LogMessage(texts::kRychlyWrongSn, 80, lkWarning);
+      break;
+    case TRychlyPageKind::Statement:
+      LogMessage(texts::kRychlyOk, 80, lkSuccess);
+      host_.ShowStatementsPanel();
+      host_.ShowTab(TStatementView::Rychly);
+      ParseRychly(page);
+      break;
+    case TRychlyPageKind::Missing:
+      LogMessage(texts::kRychlyFailed, 80, lkWarning);
+      break;
+  }
+  ScheduleCommand(cmLogout);
+}
+
+void TSession::ParseRychly(std::string_view page) {
+  for (const TUsageRow& row : ParseRychlyPage(page))
+    host_.AppendRow(TStatementView::Rychly, row.Caption, SubItemsOf(row));
+}
+
+// ---------------------------------------------------------------------------------------
+// Invoices
+
+void TSession::Faktury() {
+  LogMessage(texts::kFakturyStart, 50, lkInfo);
+  StartRequest(THttpMethod::Get, texts::kFakturyPath, texts::kRootPath, {},
+               &TSession::FakturyRequestDone);
+}
+
+void TSession::FakturyRequestDone(THttpThread& Sender, bool Success) {
+  if (!Success) return FailureRule(Sender);
+  if (auto root = FindRootNode(Sender.Response)) {
+    RootNode = std::move(*root);
+    return ScheduleCommand(cmFakturyData);
+  }
+  LogMessage(texts::kFakturyFailed, 60, lkWarning);
+  ScheduleCommand(StepAfterFaktury());
+}
+
+void TSession::FakturyData() {
+  // The root node is appended as it stands, without percent-encoding.
+  StartRequest(THttpMethod::Get, texts::kFakturyDataPath + RootNode, texts::kRootPath, {},
+               &TSession::FakturyDataRequestDone);
+}
+
+void TSession::FakturyDataRequestDone(THttpThread& Sender, bool Success) {
+  if (!Success) return FailureRule(Sender);
+  const std::string& page = Sender.Response;
+  if (Contains(page, texts::kInvoicesMarker)) {
+    LogMessage(texts::kFakturyOk, 60, lkSuccess);
+    host_.ShowStatementsPanel();
+    host_.ShowTab(TStatementView::Faktury);
+    for (const TInvoiceRow& row : ParseInvoiceEntries(page, numberFormat_))
+      host_.AppendRow(TStatementView::Faktury, row.Caption, row.SubItems);
+  } else {
+    LogMessage(texts::kFakturyFailed, 60, lkWarning);
+  }
+  ScheduleCommand(StepAfterFaktury());
+}
+
+}  // namespace orvena
