@@ -1,12 +1,131 @@
+// orvena-cli parse: what the statement parsers read from a saved page, so that a changed
+// portal page can be checked without a session.
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 
 #include "cli/commands.h"
+#include "cli/rows_output.h"
+#include "common/invoice_format.h"
+#include "common/text.h"
+#include "net/charset_rule.h"
+#include "session/fast_parser.h"
+#include "session/invoice_parser.h"
+#include "session/usage_parser.h"
 
 namespace orvena::cli {
+namespace {
+
+struct TParseArgs {
+  std::string Kind;
+  std::string File;
+  bool Json = false;
+  std::string Error;
+};
+
+TParseArgs ReadArgs(const std::vector<std::string>& args) {
+  TParseArgs result;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string format;
+    if (arg == "--format") {
+      if (i + 1 >= args.size()) {
+        result.Error = "--format needs a value (tsv or json)";
+        return result;
+      }
+      format = args[++i];
+    } else if (arg.rfind("--format=", 0) == 0) {
+      format = arg.substr(9);
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      result.Error = "unknown option " + arg;
+      return result;
+    } else {
+      positional.push_back(arg);
+      continue;
+    }
+    if (format != "tsv" && format != "json") {
+      result.Error = "unknown format \"" + format + "\" (tsv or json)";
+      return result;
+    }
+    result.Json = format == "json";
+  }
+  if (positional.size() != 2) {
+    result.Error = "usage: orvena-cli parse usage|fast|invoices|contracts FILE [--format tsv|json]";
+    return result;
+  }
+  result.Kind = positional[0];
+  result.File = positional[1];
+  if (result.Kind != "usage" && result.Kind != "fast" && result.Kind != "invoices" &&
+      result.Kind != "contracts")
+    result.Error = "unknown page kind \"" + result.Kind + "\" (usage, fast, invoices, contracts)";
+  return result;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+void PrintRows(std::ostream& out, bool json, TStatementView view,
+               const std::vector<TViewRow>& rows) {
+  if (json)
+    out << nlohmann::json{{"rows", RowsToJson(rows)}}.dump(2) << '\n';
+  else
+    WriteCopyText(out, view, rows);
+}
+
+}  // namespace
 
 int RunParse(TContext& context) {
-  context.Err << "orvena-cli: this command is not available yet\n";
-  return kExitNotStarted;
+  const TParseArgs args = ReadArgs(context.Args);
+  if (!args.Error.empty()) {
+    context.Err << "orvena-cli: " << args.Error << "\n";
+    return kExitNotStarted;
+  }
+  const auto bytes = ReadFile(args.File);
+  if (!bytes) {
+    context.Err << "orvena-cli: cannot read \"" << args.File << "\"\n";
+    return kExitNotStarted;
+  }
+  // The page as the request worker hands it to the parsers.
+  const std::string page = ApplyCharsetRule(*bytes);
+
+  if (args.Kind == "usage") {
+    const TUsagePage usage = ParseUsagePage(page);
+    if (args.Json) {
+      const nlohmann::json out{{"contract", TextToJson(usage.Contract)},
+                               {"rows", RowsToJson(usage.Table)}};
+      context.Out << out.dump(2) << '\n';
+    } else {
+      WriteCopyText(context.Out, TStatementView::Vypis, ToViewRows(usage.Table));
+    }
+  } else if (args.Kind == "fast") {
+    PrintRows(context.Out, args.Json, TStatementView::Rychly, ToViewRows(ParseRychlyPage(page)));
+  } else if (args.Kind == "invoices") {
+    const auto rows = ParseInvoiceEntries(page, TNumberFormat::FromLocale());
+    PrintRows(context.Out, args.Json, TStatementView::Faktury, ToViewRows(rows));
+  } else {
+    const TContractList contracts = ParseContractList(page);
+    if (args.Json) {
+      nlohmann::json pending = nlohmann::json::array();
+      for (const auto& id : contracts.Pending) pending.push_back(Cp1250ToUtf8(id));
+      const nlohmann::json out{{"customer", TextToJson(contracts.Customer)},
+                               {"pending", std::move(pending)}};
+      context.Out << out.dump(2) << '\n';
+    } else {
+      if (contracts.Customer)
+        context.Out << "customer\t" << Cp1250ToUtf8(*contracts.Customer) << '\n';
+      for (const auto& id : contracts.Pending)
+        context.Out << "pending\t" << Cp1250ToUtf8(id) << '\n';
+    }
+  }
+  return kExitOk;
 }
 
 }  // namespace orvena::cli

@@ -1,0 +1,39 @@
+// Invoice dates, billing periods and euro/koruna amounts as the invoices list shows them.
+// Every text is Windows-1250.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvena {
+
+// The koruna per euro of the conversion, in extended precision as the amounts are worked out.
+inline constexpr long double kSkkPerEuro = 30.126L;
+
+// The decimal and thousands separators of the user's regional settings, in Windows-1250.
+// The defaults are the Slovak ones (decimal comma, no-break space between thousands).
+struct TNumberFormat {
+  std::string Decimal = ",";
+  std::string Thousands = "\xA0";
+
+  // The separators of the user's locale (LC_NUMERIC of the environment). A separator that
+  // Windows-1250 cannot hold (glibc's Slovak locale uses U+202F) becomes the no-break space.
+  static TNumberFormat FromLocale();
+};
+
+// "yyyymmdd" -> "dd.mm.yyyy"; any text that is not eight characters long gives "".
+std::string FormatDate(std::string_view text);
+
+// The billing period that ends the day before the issue date "yyyymmdd" and begins one
+// calendar month earlier: "dd.mm.yyyy - dd.mm.yyyy"; "" when the text is no calendar date.
+std::string FormatPeriod(std::string_view text);
+
+// "€ / Sk" of an amount written with a decimal point; isSkk says the amount is in koruna.
+// A text that is not one number is shown as it stands, with its first point made a comma
+// and a "0" appended.
+std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format);
+
+// A number with thousands separators and exactly two decimals.
+std::string FormatNumber2(long double value, const TNumberFormat& format);
+
+}  // namespace orvena

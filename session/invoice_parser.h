@@ -1,0 +1,23 @@
+// The invoices pages: the e-bill root-node id of the first, the invoice entries of the second.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/invoice_format.h"
+
+namespace orvena {
+
+// Group 1 of var system_rootnode='...'; in the page.
+std::optional<std::string> FindRootNode(std::string_view page);
+
+// One row of lvFaktury: the period; amount, amount due, issue date, due date, variable symbol.
+struct TInvoiceRow {
+  std::string Caption;
+  std::vector<std::string> SubItems;
+};
+std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format);
+
+}  // namespace orvena

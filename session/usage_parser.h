@@ -1,0 +1,32 @@
+// The usage page: its table of figures (phone number, date, usage cells) and its contract
+// selector. Pure functions over Windows-1250 pages.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/session_host.h"
+
+namespace orvena {
+
+// Puts a backslash before every "(" and ")", so that a caption matches itself in a pattern.
+std::string EscapeParens(std::string_view text);
+
+struct TUsagePage {
+  TUsageTable Table;  // rows 0 and 1 plus cell rows
+  std::optional<std::string>
+      Contract;  // group 1 of the selected-contract pattern when row 0 came from it
+};
+TUsagePage ParseUsagePage(std::string_view page);
+
+// The contracts of the selector that are not the one shown, in page order, and the customer
+// identifier sent along with each of their requests.
+struct TContractList {
+  std::vector<std::string> Pending;
+  std::optional<std::string> Customer;
+};
+TContractList ParseContractList(std::string_view page);
+
+}  // namespace orvena
