@@ -1,0 +1,146 @@
+#include "common/ini_store.h"
+
+#include <gtest/gtest.h>
+
+#include "common/ansi_case.h"
+#include "common/text.h"
+
+namespace orvena {
+namespace {
+
+TMemIniFile FromText(std::string_view text) {
+  TMemIniFile store;
+  store.SetText(text);
+  return store;
+}
+
+TEST(IniStore, ReadingTheTextFollowsTheLineRules) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;  // GetText of the rebuilt store
+  };
+  const Case cases[] = {
+      {"empty text", "", ""},
+      {"lines before the first section are dropped", "x=1\r\njunk\r\n[A]\r\ny=2\r\n",
+       "[A]\r\ny=2\r\n\r\n"},
+      {"blanks and control characters trimmed, around the name and value too",
+       "  \t[ A b ]\x01 \r\n  k \t=  v w  \r\n", "[A b]\r\nk=v w\r\n\r\n"},
+      {"comments and empty lines skipped", "[A]\r\n; c=1\r\n\r\n   \r\n  ;x\r\nk=v\r\n",
+       "[A]\r\nk=v\r\n\r\n"},
+      {"a line without = is kept", "[A]\r\n  just text \r\n", "[A]\r\njust text\r\n\r\n"},
+      {"only the first = splits", "[A]\r\nk = a = b\r\n", "[A]\r\nk=a = b\r\n\r\n"},
+      {"lone CR and lone LF end lines, CR LF once", "[A]\rk=1\nl=2\r\n\r\nm=3",
+       "[A]\r\nk=1\r\nl=2\r\nm=3\r\n\r\n"},
+      {"a NUL byte ends the text", std::string("[A]\r\nk=1\r\n\0[B]\r\nl=2\r\n", 22),
+       "[A]\r\nk=1\r\n\r\n"},
+      {"a repeated section is appended again", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n",
+       "[A]\r\nk=1\r\n\r\n[a]\r\nk=2\r\n\r\n"},
+      {"empty section", "[]\r\n[B]", "[]\r\n\r\n[B]\r\n\r\n"},
+      {"bracket line that does not end in ]", "[A]\r\n[B\r\n", "[A]\r\n[B\r\n\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FromText(c.text).GetText(), c.expected) << c.what;
+}
+
+TEST(IniStore, LookupsFindTheLastOccurrenceWithoutRegardToCase) {
+  const TMemIniFile store = FromText(
+      "[Konto]\r\nPass=first\r\npass=second\r\nnoequals\r\n"
+      "[KONTO]\r\nID=1234\r\n"
+      "[\xC8"
+      "aj]\r\nk=accented\r\n"  // "Čaj"
+      "[Other]\r\nPass=other\r\n");
+  struct Case {
+    const char* section;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"konto", "ID", "1234"},         // the later section of that name
+      {"Konto", "Pass", "(default)"},  // the earlier one is not searched
+      {"OTHER", "PASS", "other"},
+      {"\xE8"
+       "AJ",
+       "K", "accented"},  // "čAJ": accented letters fold too
+      {"Other", "noequals", "(default)"},
+      {"Missing", "Pass", "(default)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(store.ReadString(c.section, c.name, "(default)"), c.expected)
+        << c.section << "/" << c.name;
+
+  const TMemIniFile entries = FromText("[S]\r\nk=1\r\nK=2\r\n");
+  EXPECT_EQ(entries.ReadString("s", "k", ""), "2");
+}
+
+TEST(IniStore, ReadBoolTakesDecimalAndHexadecimalIntegers) {
+  struct Case {
+    const char* value;
+    bool def;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"1", false, true},
+      {"0", true, false},
+      {"2", false, true},
+      {"-1", false, true},
+      {"0x10", false, true},
+      {"0X0", true, false},
+      {"0xff", false, true},
+      {"+0", true, false},
+      {"", true, true},
+      {"", false, false},
+      {"yes", true, true},
+      {"yes", false, false},
+      {"1a", false, false},
+      {"0x", true, true},
+      {"0xZZ", false, false},
+      {"12 3", true, true},
+      {"99999999999999999999", true, true},
+  };
+  for (const auto& c : cases) {
+    TMemIniFile store;
+    store.WriteString("S", "b", c.value);
+    EXPECT_EQ(store.ReadBool("S", "b", c.def), c.expected) << "\"" << c.value << "\"";
+  }
+  TMemIniFile empty;
+  EXPECT_TRUE(empty.ReadBool("S", "b", true));
+}
+
+TEST(IniStore, WritesReplaceInPlaceOrAppend) {
+  TMemIniFile store = FromText("[A]\r\nk=1\r\nl=2\r\nk=3\r\n[B]\r\nx=0\r\n[a]\r\nm=4\r\n");
+  store.WriteString("A", "K", "new");  // the later "a" section, which has no k: appended
+  store.WriteString("b", "X", "5");    // replaced in place, with the new name's case
+  store.WriteString("C", "c", "");     // a new section at the end
+  store.WriteBool("C", "t", true);
+  store.WriteBool("C", "f", false);
+  EXPECT_EQ(store.GetText(),
+            "[A]\r\nk=1\r\nl=2\r\nk=3\r\n\r\n"
+            "[B]\r\nX=5\r\n\r\n"
+            "[a]\r\nm=4\r\nK=new\r\n\r\n"
+            "[C]\r\nc=\r\nt=1\r\nf=0\r\n\r\n");
+
+  TMemIniFile repeated = FromText("[S]\r\nk=1\r\nl=2\r\nk=3\r\n");
+  repeated.WriteString("S", "k", "9");  // the last occurrence is the one replaced
+  EXPECT_EQ(repeated.GetText(), "[S]\r\nk=1\r\nl=2\r\nk=9\r\n\r\n");
+  EXPECT_EQ(repeated.ReadSections(), std::vector<std::string>{"S"});
+}
+
+TEST(IniStore, BlanksAtTheEndsOfAValueDoNotSurviveTheText) {
+  TMemIniFile store;
+  store.WriteString("S", "v", "  inner  blanks \t");
+  EXPECT_EQ(store.ReadString("S", "v", ""), "  inner  blanks \t");
+  store.SetText(store.GetText());
+  EXPECT_EQ(store.ReadString("S", "v", ""), "inner  blanks");
+}
+
+TEST(AnsiCase, UpperCasesWindows1250Letters) {
+  EXPECT_EQ(AnsiUpperCase("abc xyz 019 áäčďéíĺľňóôŕšťúýžąęłńśźż"_w),
+            "ABC XYZ 019 ÁÄČĎÉÍĹĽŇÓÔŔŠŤÚÝŽĄĘŁŃŚŹŻ"_w);
+  // Signs and letters without an upper-case form in the code page stay.
+  EXPECT_EQ(AnsiUpperCase("ß÷˙µ[]<>"_w), "ß÷˙µ[]<>"_w);
+  EXPECT_TRUE(AnsiSameText("<NOVÉ KONTO 1>"_w, "<nové konto 1>"_w));
+  EXPECT_FALSE(AnsiSameText("konto", "konto "));
+}
+
+}  // namespace
+}  // namespace orvena

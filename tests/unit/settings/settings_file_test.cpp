@@ -1,0 +1,213 @@
+#include "common/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "common/settings_key.h"
+
+namespace orvena {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvena-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    file_ = (folder_ / "settings.dat").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(folder_, fs::perms::owner_all, ec);
+    fs::remove_all(folder_, ec);
+  }
+
+  static std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  static unsigned Mode(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+  }
+  // A store whose text is exactly `size` bytes (size >= 11).
+  static TMemIniFile StoreOfSize(std::size_t size) {
+    TMemIniFile store;
+    std::string value;
+    for (std::size_t k = 0; k + 11 < size; ++k) value += static_cast<char>('a' + k % 26);
+    store.WriteString("S", "v", value);
+    return store;
+  }
+
+  fs::path folder_;
+  std::string file_;
+};
+
+TEST_F(SettingsFileTest, EmptyStoreIsAnEmptyFileAndLoadsEmpty) {
+  ASSERT_TRUE(SaveSettings(file_, TMemIniFile()));
+  EXPECT_EQ(fs::file_size(file_), 0u);
+  TMemIniFile store;
+  store.WriteString("Old", "k", "v");
+  EXPECT_TRUE(LoadSettings(file_, store));
+  EXPECT_TRUE(store.Empty());
+}
+
+TEST_F(SettingsFileTest, TextsAroundTheBlockSizeRoundTrip) {
+  const std::string key = GetSettingsKey();
+  for (const std::size_t size :
+       {std::size_t{8191}, std::size_t{8192}, std::size_t{8193}, std::size_t{20000}}) {
+    const TMemIniFile store = StoreOfSize(size);
+    ASSERT_EQ(store.GetText().size(), size);
+    ASSERT_TRUE(SaveSettings(file_, store));
+    const std::string bytes = ReadBytes(file_);
+    EXPECT_EQ(bytes.size(), size);  // no header, no padding
+    EXPECT_EQ(bytes, CryptSettingsText(store.GetText(), key));
+    EXPECT_EQ(bytes.find("[S]"), std::string::npos);
+    TMemIniFile loaded;
+    ASSERT_TRUE(LoadSettings(file_, loaded));
+    EXPECT_EQ(loaded.GetText(), store.GetText()) << size;
+  }
+}
+
+TEST_F(SettingsFileTest, MissingFileLeavesTheStore) {
+  TMemIniFile store;
+  store.WriteString("Keep", "k", "v");
+  EXPECT_FALSE(LoadSettings(file_, store));
+  EXPECT_EQ(store.ReadString("Keep", "k", ""), "v");
+  EXPECT_FALSE(LoadSettings(folder_.string(), store));  // a folder is no file either
+  EXPECT_EQ(store.ReadString("Keep", "k", ""), "v");
+}
+
+TEST_F(SettingsFileTest, BlanksAroundValuesAreTrimmedOnLoad) {
+  TMemIniFile store;
+  store.WriteString("S", "v", "  padded value \t");
+  ASSERT_TRUE(SaveSettings(file_, store));
+  TMemIniFile loaded;
+  ASSERT_TRUE(LoadSettings(file_, loaded));
+  EXPECT_EQ(loaded.ReadString("S", "v", "-"), "padded value");
+}
+
+TEST_F(SettingsFileTest, BackupHoldsThePreviousFileAndBothArePrivate) {
+  TMemIniFile first;
+  first.WriteString("S", "v", "first");
+  TMemIniFile second;
+  second.WriteString("S", "v", "second");
+  TMemIniFile third;
+  third.WriteString("S", "v", "third");
+
+  ASSERT_TRUE(SaveSettings(file_, first));
+  EXPECT_FALSE(fs::exists(folder_ / "settings.temp"));
+  const std::string firstBytes = ReadBytes(file_);
+  ASSERT_TRUE(SaveSettings(file_, second));
+  EXPECT_EQ(ReadBytes(folder_ / "settings.temp"), firstBytes);
+  const std::string secondBytes = ReadBytes(file_);
+  ASSERT_TRUE(SaveSettings(file_, third));
+  EXPECT_EQ(ReadBytes(folder_ / "settings.temp"), secondBytes);
+
+  EXPECT_EQ(Mode(file_), 0600u);
+  EXPECT_EQ(Mode(folder_ / "settings.temp"), 0600u);
+  // A backup left readable by others from an earlier version is tightened too.
+  fs::permissions(folder_ / "settings.temp", fs::perms(0644));
+  ASSERT_TRUE(SaveSettings(file_, first));
+  EXPECT_EQ(Mode(folder_ / "settings.temp"), 0600u);
+  // Nothing else is left in the folder.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+TEST_F(SettingsFileTest, FailedSaveLeavesTheFileOnDisk) {
+  TMemIniFile next;
+  next.WriteString("S", "v", "new");
+
+  // The name is taken by a folder: nothing can replace it.
+  fs::create_directory(file_);
+  std::ofstream(fs::path(file_) / "inside") << "x";
+  EXPECT_FALSE(SaveSettings(file_, next));
+  EXPECT_TRUE(fs::is_regular_file(fs::path(file_) / "inside"));
+  fs::remove_all(file_);
+
+  // A folder that does not exist.
+  EXPECT_FALSE(SaveSettings((folder_ / "missing" / "settings.dat").string(), next));
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+
+  // No stray temporary file after the failures.
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(SettingsFileTest, ReadOnlyFileOrFolderLeavesTheFileOnDisk) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+  TMemIniFile old;
+  old.WriteString("S", "v", "old");
+  TMemIniFile next;
+  next.WriteString("S", "v", "new");
+  ASSERT_TRUE(SaveSettings(file_, old));
+  const std::string oldBytes = ReadBytes(file_);
+  // A read-only file, and a read-only folder.
+  fs::permissions(file_, fs::perms::owner_read);
+  EXPECT_FALSE(SaveSettings(file_, next));
+  EXPECT_EQ(ReadBytes(file_), oldBytes);
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(SaveSettings(file_, next));
+  EXPECT_EQ(ReadBytes(file_), oldBytes);
+}
+
+// Many accounts, so that one save takes a while and a kill lands inside it.
+TMemIniFile Generation(int generation) {
+  TMemIniFile store;
+  for (int k = 0; k < 300; ++k) {
+    const std::string login = "konto" + std::to_string(k);
+    store.WriteString(login, "Pass", "heslo" + std::to_string(k * 7 + generation));
+    store.WriteString(login, "ID", std::to_string(1000 + k));
+    store.WriteBool(login, "Orvena", true);
+  }
+  store.WriteString("Setup", "LastUser", "generation " + std::to_string(generation));
+  return store;
+}
+
+TEST_F(SettingsFileTest, KilledWhileSavingLeavesACompleteFile) {
+  const TMemIniFile a = Generation(1);
+  const TMemIniFile b = Generation(2);
+  ASSERT_TRUE(SaveSettings(file_, a));
+
+  std::mt19937 random(12345);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int k = 0;; ++k) SaveSettings(file_, k % 2 == 0 ? b : a);
+    }
+    ::usleep(std::uniform_int_distribution<unsigned>(500, 20000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    TMemIniFile loaded;
+    ASSERT_TRUE(LoadSettings(file_, loaded)) << "round " << rounds;
+    const std::string text = loaded.GetText();
+    ASSERT_TRUE(text == a.GetText() || text == b.GetText()) << "round " << rounds;
+    ++rounds;
+  }
+  EXPECT_GT(rounds, 10);
+}
+
+}  // namespace
+}  // namespace orvena
