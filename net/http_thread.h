@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/ui_thread.h"
@@ -44,7 +45,8 @@ class THttpThread {
 
   // Start the request and hand the worker its own ownership. The returned pointer stays
   // valid until OnDone has returned (or, without OnDone, until the worker ends); after that
-  // nobody may use it.
+  // nobody may use it. When no thread can be started, OnDone runs before the call returns
+  // (Success false) and the result is nullptr.
   static THttpThread* Get(std::unique_ptr<THttpThread> worker, std::string url);
   static THttpThread* Post(std::unique_ptr<THttpThread> worker, std::string url);
 
@@ -59,14 +61,17 @@ class THttpThread {
   std::string Response;  // Windows-1250
   std::string ErrorMessage;
   int ErrorCode = 0;
+  // The last failure of any kind (time-out, TLS, refused certificate ...), as the client
+  // words it; the reported ErrorMessage stays empty for most of them. For diagnosis only.
+  std::string FailureDetail;
 
  protected:
   // Runs the request. The real worker starts its thread here; a test double may keep the
   // worker and finish it later with Finish.
   virtual void Start(std::unique_ptr<THttpThread> self);
 
-  // Calls OnDone in the user-interface thread (through Synchronize when called from a
-  // worker thread).
+  // Calls OnDone in the user-interface thread (through Synchronize when called from the
+  // worker's own thread).
   void ReportDone();
 
   std::atomic<bool> Terminated{false};
@@ -74,7 +79,14 @@ class THttpThread {
   TNetSettings Settings;
 
  private:
+  enum class TPass { Done, Refresh, Failed };
+
   void Execute();  // the attempt loop, on the worker thread
+  // One attempt: one client, one connection, redirects followed.
+  TPass RunPass(const std::string& extraRoots);
+
+  std::thread::id workerThread_;
+  bool* startFailed_ = nullptr;  // set by Get/Post for the duration of Start
 };
 
 // Makes workers; the session gets one so that its tests can hand it test doubles.

@@ -1,0 +1,84 @@
+// A loopback HTTP server that answers with raw bytes, for cases whose header lines carry
+// bytes an HTTP library refuses to send (NUL, a lone CR). One request per connection.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace orvena::testing_support {
+
+class TRawHttpServer {
+ public:
+  // Gets the request head (request line and headers) and returns the whole answer.
+  using THandler = std::function<std::string(const std::string& head)>;
+
+  explicit TRawHttpServer(THandler handler) : handler_(std::move(handler)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_ < 0) throw std::runtime_error("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listen_, 16) != 0)
+      throw std::runtime_error("bind/listen");
+    socklen_t length = sizeof address;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TRawHttpServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_);
+  }
+  TRawHttpServer(const TRawHttpServer&) = delete;
+  TRawHttpServer& operator=(const TRawHttpServer&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd waiting{listen_, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) <= 0) continue;
+      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      std::string head;
+      char buffer[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd readable{client, POLLIN, 0};
+        if (::poll(&readable, 1, 5000) <= 0) break;
+        const auto n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::string answer = handler_(head);
+      std::size_t sent = 0;
+      while (sent < answer.size()) {
+        const auto n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::shutdown(client, SHUT_WR);
+      ::close(client);
+    }
+  }
+
+  THandler handler_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace orvena::testing_support
