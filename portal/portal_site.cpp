@@ -153,7 +153,7 @@ TPortalSite::TAnswer TPortalSite::Process(TPortalPage page, const THttpRequest& 
       const auto it = Sessions_.find(token);
       if (it == Sessions_.end() || it->second.SignedIn) return Page(Pages_.SignIn());
       const auto& a = Scenario_.Accounts[it->second.Account];
-      if (a.Sms && Field(form, "smsCode") == a.Sms->Code) {
+      if (a.Sms && a.Sms->Code && Field(form, "smsCode") == *a.Sms->Code) {
         it->second.SignedIn = true;
         return {302, {{"Location", std::string(pa::kHome)}}, {}, true};
       }
@@ -185,7 +185,7 @@ TPortalSite::TAnswer TPortalSite::SignedInPage(TPortalPage page, const THttpRequ
       return Home(a, session);
     case TPortalPage::WebPID:
       if (!a.WebPID) return Home(a, session);
-      if (Field(form, "pid") == a.WebPID->Code) {
+      if (a.WebPID->Code && Field(form, "pid") == *a.WebPID->Code) {
         session.Checked = true;
         return Home(a, session, "WebPID kód bol úspešne overený."_w);
       }
@@ -193,7 +193,7 @@ TPortalSite::TAnswer TPortalSite::SignedInPage(TPortalPage page, const THttpRequ
       return Home(a, session, "Vložili ste nesprávny webPID."_w, true, true);
     case TPortalPage::ID:
       if (!a.ID) return Home(a, session);
-      if (Field(form, "id") == a.ID->Code) {
+      if (a.ID->Code && Field(form, "id") == *a.ID->Code) {
         session.Checked = true;
         return Home(a, session, "ID kód bol úspešne overený."_w);
       }

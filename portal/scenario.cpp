@@ -99,7 +99,7 @@ std::string NumberText(const json& obj, const std::string& where, const char* ke
 TCodeCheck ReadCodeCheck(const json& obj, const std::string& where) {
   CheckKeys(obj, where, {"code", "wrong"});
   TCodeCheck check;
-  check.Code = PageText(ReqString(obj, where, "code"));
+  check.Code = OptPageText(obj, where, "code");
   const auto wrong = OptString(obj, where, "wrong").value_or("marker");
   if (wrong == "marker")
     check.Wrong = TWrongCodeAnswer::Marker;

@@ -20,7 +20,7 @@ enum class TEncodingPolicy { Auto, Gzip, Deflate, Identity };
 enum class TWrongCodeAnswer { Marker, Plain };
 
 struct TCodeCheck {
-  std::string Code;  // Windows-1250
+  std::optional<std::string> Code;  // Windows-1250; without one, every code is wrong
   TWrongCodeAnswer Wrong = TWrongCodeAnswer::Marker;
 };
 
