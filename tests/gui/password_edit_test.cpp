@@ -1,0 +1,171 @@
+#include "ui/password_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "common/text.h"
+
+namespace orvena {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "password_edit_test";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// One key press as the keyboard delivers it: the key and the text it produces.
+bool Press(QWidget& w, int key, const QString& text, Qt::KeyboardModifiers mods = {}) {
+  QKeyEvent event(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(&w, &event);
+  return event.isAccepted();
+}
+
+void Type(QWidget& w, const QString& text) {
+  for (const QChar c : text) Press(w, Qt::Key_unknown, QString(c));
+}
+
+class PasswordEdit : public testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    edit = std::make_unique<TPasswordEdit>();
+    edit->show();
+  }
+  std::unique_ptr<TPasswordEdit> edit;
+};
+
+TEST_F(PasswordEdit, TypedTextIsHeldScrambledAndShownMasked) {
+  Type(*edit, QString::fromUtf8("Heslo~7 šŤ€"));
+  EXPECT_EQ(edit->Password(), "Heslo~7 šŤ€"_w);
+  EXPECT_EQ(edit->displayText(), QString(11, QLatin1Char('*')));
+  EXPECT_NE(edit->text(), QString::fromUtf8("Heslo~7 šŤ€"));
+  EXPECT_EQ(edit->text().size(), 11);
+
+  Press(*edit, Qt::Key_Backspace, QStringLiteral("\b"));
+  EXPECT_EQ(edit->Password(), "Heslo~7 šŤ"_w);
+}
+
+TEST_F(PasswordEdit, TypingReplacesTheSelectionAndKeepsTheLimit) {
+  edit->setMaxLength(15);
+  Type(*edit, QStringLiteral("abcdefghijklmnopqrst"));
+  EXPECT_EQ(edit->Password(), "abcdefghijklmno");
+  edit->setSelection(2, 3);
+  Type(*edit, QStringLiteral("X"));
+  EXPECT_EQ(edit->Password(), "abXfghijklmno");
+}
+
+TEST_F(PasswordEdit, CharactersOutsideTheCodePageAreNotInserted) {
+  Type(*edit, QString::fromUtf8("a中b"));
+  EXPECT_EQ(edit->Password(), "ab");
+}
+
+// Every printable Windows-1250 character can be typed and read back; with the chosen key
+// its scrambled form is printable too, except for the few that no one-byte key can save.
+TEST_F(PasswordEdit, EveryPrintableCharacterTypesAndStaysPrintable) {
+  const std::string noPrintablePartner = "~" + std::string("€‚‰‘™"_w);
+  std::set<std::string> turnedControl;
+  int accepted = 0;
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const QChar c = TPasswordEdit::ByteToChar(byte[0]);
+    if (c.category() == QChar::Other_Control || !c.isPrint()) continue;
+    ++accepted;
+    edit->clear();
+    Type(*edit, QString(c));
+    EXPECT_EQ(edit->Password(), byte) << "byte " << b;
+    const QChar held = edit->text().at(0);
+    if (held.category() == QChar::Other_Control) turnedControl.insert(byte);
+    for (const char passedOn : {'\b', '\t', '\n', '\r', '\x1b'})
+      EXPECT_NE(held.unicode(), passedOn) << "byte " << b;
+  }
+  EXPECT_GT(accepted, 210);
+  std::set<std::string> expected;
+  for (const char c : noPrintablePartner) expected.insert(std::string(1, c));
+  EXPECT_EQ(turnedControl, expected);
+}
+
+struct TControlKey {
+  const char* Label;
+  int Key;
+  const char* Text;
+  Qt::KeyboardModifiers Mods;
+  bool ReachesDialog;  // left unaccepted, so the dialog acts on it
+};
+
+class PasswordEditControlKey : public PasswordEdit,
+                               public testing::WithParamInterface<TControlKey> {};
+
+TEST_P(PasswordEditControlKey, InsertsNothing) {
+  const TControlKey& k = GetParam();
+  Type(*edit, QStringLiteral("pw"));
+  QSignalSpy returns(edit.get(), &QLineEdit::returnPressed);
+  const bool accepted = Press(*edit, k.Key, QString::fromLatin1(k.Text), k.Mods);
+  EXPECT_EQ(edit->Password(), "pw");
+  EXPECT_EQ(!accepted, k.ReachesDialog);
+  if (k.Key == Qt::Key_Return) {
+    EXPECT_EQ(returns.count(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PasswordEditControlKey,
+    testing::Values(TControlKey{"Tab", Qt::Key_Tab, "\t", Qt::NoModifier, true},
+                    TControlKey{"Return", Qt::Key_Return, "\r", Qt::NoModifier, true},
+                    TControlKey{"LineFeed", Qt::Key_Return, "\n", Qt::ControlModifier, true},
+                    TControlKey{"Escape", Qt::Key_Escape, "\x1b", Qt::NoModifier, true}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(PasswordEdit, PasswordPropertyRoundTripsEveryByte) {
+  QSignalSpy changes(edit.get(), &QLineEdit::textChanged);
+  std::string all;
+  for (int b = 1; b <= 0xFF; ++b) all.push_back(static_cast<char>(b));
+  edit->SetPassword(all);
+  EXPECT_EQ(edit->Password(), all);
+  EXPECT_EQ(changes.count(), 1);
+  edit->SetPassword(all);
+  EXPECT_EQ(changes.count(), 1);  // the same text again changes nothing
+
+  edit->SetPassword("");
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_EQ(edit->Password(), "");
+}
+
+TEST_F(PasswordEdit, ChangingTheKeyKeepsThePassword) {
+  edit->SetPassword("Tajné-heslo"_w);
+  const QString before = edit->text();
+  edit->SetXorKey(0x15);
+  EXPECT_EQ(edit->XorKey(), 0x15);
+  EXPECT_NE(edit->text(), before);
+  EXPECT_EQ(edit->Password(), "Tajné-heslo"_w);
+  Type(*edit, QStringLiteral("!"));
+  EXPECT_EQ(edit->Password(), "Tajné-heslo!"_w);
+
+  QSignalSpy changes(edit.get(), &QLineEdit::textChanged);
+  edit->SetXorKey(0x15);
+  EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(PasswordEdit, RightClickShowsNoMenu) {
+  edit->SetPassword("x");
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(edit.get(), &event);
+  EXPECT_TRUE(event.isAccepted());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && w->inherits("QMenu"));
+}
+
+}  // namespace
+}  // namespace orvena
