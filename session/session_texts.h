@@ -107,7 +107,7 @@ inline constexpr auto kLoggedOut = "Úspešne odhlasený"_w;
 // The failure rule's entry: the cancel text, or the connection error filled in.
 inline std::string FailureText(bool cancelled, std::string_view errorMessage, int errorCode) {
   if (cancelled) return std::string(kCancelled);
-  return "Chyba v spojení so serverom (Error: " + std::string(errorMessage) +
+  return std::string("Chyba v spojení so serverom (Error: "_w) + std::string(errorMessage) +
          " | ErrorCode: " + std::to_string(errorCode) + ")";
 }
 
