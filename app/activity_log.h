@@ -1,0 +1,47 @@
+// The activity log cbLog: a combobox whose entries carry a time stamp, a message and the
+// picture of their kind. Entries are only appended; the newest one is selected.
+#pragma once
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QIcon>
+#include <QStyledItemDelegate>
+#include <vector>
+
+namespace orvena {
+
+// "<short date> <long time> - <text>" in the system's formats.
+QString LogEntryText(const QDateTime& when, const QString& text);
+
+class TActivityLog : public QComboBox {
+  Q_OBJECT
+ public:
+  static constexpr int kItemHeight = 18;
+  static constexpr int kVisibleItems = 15;
+  static constexpr int kKindRole = Qt::UserRole;  // the entry's kind (its picture)
+
+  // pictures: the image list; an entry of kind k shows picture k.
+  TActivityLog(const std::vector<QIcon>& pictures, QWidget* parent = nullptr);
+
+  void Append(const QString& entry, int kind);
+  int Kind(int index) const { return itemData(index, kKindRole).toInt(); }
+
+ private:
+  const std::vector<QIcon>& pictures_;
+};
+
+// cbLogDrawItem: the picture at left + 2, top + 1 and the text from left + 21, centred in
+// the 18-pixel row, in the colours prepared for the item.
+class TLogItemDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  TLogItemDelegate(const std::vector<QIcon>& pictures, QObject* parent);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const std::vector<QIcon>& pictures_;
+};
+
+}  // namespace orvena

@@ -1,0 +1,505 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "accounts/accounts_file.h"
+#include "app/qt_ui_thread.h"
+#include "common/app_folder.h"
+#include "common/invoice_format.h"
+#include "common/text.h"
+#include "session/copy_text.h"
+#include "session/session.h"
+#include "session/update_check.h"
+#include "ui/about_dialog.h"
+#include "ui/account_item_delegate.h"
+#include "ui/look.h"
+#include "ui/pictures.h"
+
+namespace orvena {
+
+namespace {
+
+constexpr int kSpacer = 5;
+constexpr auto kWorkerWait = std::chrono::seconds(60);
+
+QString W(std::string_view cp1250) {
+  return QString::fromStdString(Cp1250ToUtf8(cp1250));
+}
+std::string A(const QString& text) {
+  return Utf8ToCp1250(text.toStdString());
+}
+
+QWidget* Spacer(QWidget* parent, const char* name) {
+  auto* spacer = new QWidget(parent);
+  spacer->setObjectName(QString::fromLatin1(name));
+  spacer->setFixedSize(kClientWidth, kSpacer);
+  return spacer;
+}
+
+QVBoxLayout* Column(QWidget* owner, int margin) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->setSpacing(0);
+  return layout;
+}
+
+}  // namespace
+
+TfrMain::TfrMain(TConfig config, std::string settingsFile, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      config_(std::move(config)),
+      settingsFile_(std::move(settingsFile)),
+      ui_(std::make_unique<TQtUiThread>()) {
+  setObjectName(QStringLiteral("frMain"));
+  setWindowTitle(QStringLiteral("Orvena"));
+  setWindowIcon(ProgramIcon());
+  setFont(DesignedFont(QStringLiteral("Tahoma"), kDesignedPoints));
+  for (int i = 0; i < kPictureCount; ++i) ilImages_.push_back(ImageListIcon(i));
+
+  netSettings_.CaFile = config_.CaFile;
+  netSettings_.Resolve = config_.Resolve;
+  netSettings_.TrafficLog = config_.TrafficLog;
+  netSettings_.LogFolder = GetAppFolder();
+  TWorkerFactory newWorker = [this] { return std::make_unique<THttpThread>(*ui_, netSettings_); };
+  session_ = std::make_unique<TSession>(*this, config_, newWorker);
+  updateCheck_ = std::make_unique<TUpdateCheck>(
+      newWorker, UpdateFeedUrl(config_),
+      [this](std::string_view text, int progress, TLogKind kind) {
+        LogMessage(text, progress, kind);
+      },
+      [this](const TFeed& feed) {
+        if (hooks_.ShowNewVersion) hooks_.ShowNewVersion(feed);
+      });
+
+  auto* layout = Column(this, kSpacer);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // the window fits the visible panels
+  BuildPanel1();
+  Bevel1 = Spacer(this, "Bevel1");
+  BuildPanel2();
+  BuildPanel3();
+  layout->addWidget(Panel1);
+  layout->addWidget(Bevel1);
+  layout->addWidget(Panel2);
+  layout->addWidget(Panel3);
+
+  StartTimer = new QTimer(this);
+  StartTimer->setObjectName(QStringLiteral("StartTimer"));
+  StartTimer->setInterval(100);
+  StartTimer->setSingleShot(true);
+  connect(StartTimer, &QTimer::timeout, this, &TfrMain::StartTimerTimer);
+
+  TimerCommand = new QTimer(this);
+  TimerCommand->setObjectName(QStringLiteral("TimerCommand"));
+  TimerCommand->setInterval(10);
+  TimerCommand->setSingleShot(true);
+  connect(TimerCommand, &QTimer::timeout, this, [this] { session_->TimerCommandTimer(); });
+
+  FormCreate();
+}
+
+TfrMain::~TfrMain() {
+  StopWorkers();
+#ifdef _WIN32
+  if (mutex_) CloseHandle(static_cast<HANDLE>(mutex_));
+#endif
+}
+
+void TfrMain::FormCreate() {
+#ifdef _WIN32
+  // Only marks that an instance runs; a second instance starts all the same.
+  mutex_ = CreateMutexW(nullptr, FALSE, L"Orvena");
+#endif
+  UseSegoeFormFont(*this);
+  setWindowTitle(QStringLiteral("Orvena 1.6.1"));
+}
+
+void TfrMain::BuildPanel1() {
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  Panel1->setFixedSize(kClientWidth, 37);
+
+  cbList = new QComboBox(Panel1);
+  cbList->setObjectName(QStringLiteral("cbList"));
+  cbList->setGeometry(6, 5, 275, 24);
+  cbList->setFont(DesignedFont(QStringLiteral("Arial"), kDesignedPoints));
+  cbList->setItemDelegate(new TAccountItemDelegate(cbList, cbList));
+  cbList->setIconSize(QSize(16, 16));
+  connect(cbList, &QComboBox::currentIndexChanged, this,
+          [this](int index) { accounts_.SetItemIndex(index); });
+
+  bStiahnut = new QPushButton(QStringLiteral("Stiahnúť výpis"), Panel1);
+  bStiahnut->setObjectName(QStringLiteral("bStiahnut"));
+  bStiahnut->setGeometry(287, 5, 100, 24);
+  bStiahnut->setEnabled(false);
+  connect(bStiahnut, &QPushButton::clicked, this, [this] { session_->bStiahnutClick(); });
+
+  bKonta = new QPushButton(QStringLiteral("Upraviť prihlasovacie kontá"), Panel1);
+  bKonta->setObjectName(QStringLiteral("bKonta"));
+  bKonta->setGeometry(393, 5, 170, 24);
+  connect(bKonta, &QPushButton::clicked, this, &TfrMain::bKontaClick);
+
+  bAbout = new QPushButton(QStringLiteral("O programe ..."), Panel1);
+  bAbout->setObjectName(QStringLiteral("bAbout"));
+  bAbout->setGeometry(569, 5, 101, 24);
+  connect(bAbout, &QPushButton::clicked, this, &TfrMain::bAboutClick);
+
+  setTabOrder(cbList, bStiahnut);
+  setTabOrder(bStiahnut, bKonta);
+  setTabOrder(bKonta, bAbout);
+}
+
+TStatementList* TfrMain::MakeUsageList(TStatementView view, QWidget* page) {
+  return new TStatementList(
+      view, {{QString(), 320, Qt::AlignLeft}, {QString(), 335, Qt::AlignHCenter}}, false, {}, page);
+}
+
+void TfrMain::BuildPanel2() {
+  Panel2 = new QWidget(this);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  auto* layout = Column(Panel2, 0);
+
+  PageControl = new QTabWidget(Panel2);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->setFixedSize(kClientWidth, 350);
+  PageControl->setIconSize(QSize(16, 16));
+  PageControl->setUsesScrollButtons(true);
+
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+  miCopy = PopupMenu->addAction(QStringLiteral("Kopírovať všetko"));
+  miCopy->setObjectName(QStringLiteral("miCopy"));
+  miCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  // The shortcut works wherever one of the lists has the focus.
+  miCopy->setShortcutContext(Qt::WidgetShortcut);
+  connect(miCopy, &QAction::triggered, this, &TfrMain::miCopyClick);
+
+  // tsMinuty: the contract chooser above the usage list.
+  tsMinuty = new QWidget;
+  tsMinuty->setObjectName(QStringLiteral("tsMinuty"));
+  auto* minuty = Column(tsMinuty, kSpacer);
+  pContract = new QWidget(tsMinuty);
+  pContract->setObjectName(QStringLiteral("pContract"));
+  auto* contractRow = new QHBoxLayout(pContract);
+  contractRow->setContentsMargins(2, 0, 0, kSpacer);
+  lContract = new QLabel(QStringLiteral("Kontrakt:"), pContract);
+  lContract->setObjectName(QStringLiteral("lContract"));
+  cbContract = new QComboBox(pContract);
+  cbContract->setObjectName(QStringLiteral("cbContract"));
+  cbContract->setFixedWidth(508);
+  cbContract->setEditable(false);
+  contractRow->addWidget(lContract);
+  contractRow->addStretch();
+  contractRow->addWidget(cbContract);
+  pContract->hide();
+  // Only the user's choice reaches the session; choosing an entry in code does not.
+  connect(cbContract, &QComboBox::activated, this, [this] { session_->cbContractChange(); });
+  lvVypis = MakeUsageList(TStatementView::Vypis, tsMinuty);
+  lvVypis->setObjectName(QStringLiteral("lvVypis"));
+  minuty->addWidget(pContract);
+  minuty->addWidget(lvVypis);
+
+  tsRychly = new QWidget;
+  tsRychly->setObjectName(QStringLiteral("tsRychly"));
+  lvRychly = MakeUsageList(TStatementView::Rychly, tsRychly);
+  lvRychly->setObjectName(QStringLiteral("lvRychly"));
+  Column(tsRychly, kSpacer)->addWidget(lvRychly);
+
+  tsFaktury = new QWidget;
+  tsFaktury->setObjectName(QStringLiteral("tsFaktury"));
+  std::vector<TStatementList::TColumn> columns;
+  const Qt::Alignment alignments[] = {Qt::AlignLeft,    Qt::AlignRight,   Qt::AlignRight,
+                                      Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter};
+  const int widths[] = {135, 130, 130, 85, 85, 90};
+  for (std::size_t i = 0; i < InvoiceColumnCaptions().size(); ++i)
+    columns.push_back({W(InvoiceColumnCaptions()[i]), widths[i], alignments[i]});
+  lvFaktury =
+      new TStatementList(TStatementView::Faktury, columns, true,
+                         W(FormatAmount("0", true, TNumberFormat::FromLocale())), tsFaktury);
+  lvFaktury->setObjectName(QStringLiteral("lvFaktury"));
+  Label1 = new QLabel(QStringLiteral("Konverzný kurz: 1€ = 30,1260 Sk"), tsFaktury);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* faktury = Column(tsFaktury, kSpacer);
+  faktury->addWidget(lvFaktury);
+  faktury->addWidget(Label1);
+
+  for (TStatementList* list : {lvVypis, lvRychly, lvFaktury}) {
+    list->addAction(miCopy);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+      PopupMenu->popup(list->viewport()->mapToGlobal(pos));
+    });
+  }
+
+  PageControl->addTab(tsMinuty, ilImages_[piUsageTab], W(TabCaption(TStatementView::Vypis)));
+  PageControl->addTab(tsRychly, ilImages_[piFastTab], W(TabCaption(TStatementView::Rychly)));
+  PageControl->addTab(tsFaktury, ilImages_[piInvoicesTab], W(TabCaption(TStatementView::Faktury)));
+  PageControl->setCurrentIndex(0);
+
+  Bevel2 = Spacer(Panel2, "Bevel2");
+  layout->addWidget(PageControl);
+  layout->addWidget(Bevel2);
+  Panel2->hide();
+}
+
+void TfrMain::BuildPanel3() {
+  Panel3 = new QWidget(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  auto* layout = Column(Panel3, 0);
+  cbLog = new TActivityLog(ilImages_, Panel3);
+  cbLog->setObjectName(QStringLiteral("cbLog"));
+  cbLog->setFixedSize(kClientWidth, 24);
+  Bevel3 = Spacer(Panel3, "Bevel3");
+  Bevel3->hide();
+  ProgressBar = new QProgressBar(Panel3);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setFixedSize(kClientWidth, 15);
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
+  ProgressBar->hide();
+  layout->addWidget(cbLog);
+  layout->addWidget(Bevel3);
+  layout->addWidget(ProgressBar);
+}
+
+void TfrMain::AccountsChanged() {
+  const QSignalBlocker block(cbList);
+  cbList->clear();
+  for (const TKonto& konto : accounts_.Items())
+    cbList->addItem(ilImages_[piAccount], W(konto.Login));
+  cbList->setCurrentIndex(accounts_.ItemIndex());
+  bStiahnut->setEnabled(!accounts_.Empty());
+}
+
+const TKonto* TfrMain::SelectedAccount() const {
+  return accounts_.Selected();
+}
+
+void TfrMain::LogMessage(std::string_view text, int progress, TLogKind kind) {
+  if (progress != -1) {
+    ProgressBar->setValue(progress);
+    ProgressBar->repaint();  // shown now, even if the caller keeps the thread busy
+  }
+  cbLog->Append(LogEntryText(QDateTime::currentDateTime(), W(text)), kind);
+  cbLog->repaint();
+  if (progress == 100) EndBusyState();
+}
+
+void TfrMain::EndBusyState() {
+  QThread::msleep(500);  // the finished bar stays in sight for a moment
+  ProgressBar->hide();
+  Bevel3->hide();
+  bKonta->setEnabled(true);
+  bAbout->setEnabled(true);
+  bStiahnut->setText(QStringLiteral("Stiahnuť výpis"));
+  cbList->setEnabled(true);
+}
+
+void TfrMain::EnterBusyState() {
+  Bevel3->show();
+  cbList->setEnabled(false);
+  bStiahnut->setText(QStringLiteral("Zrušiť"));
+  bKonta->setEnabled(false);
+  bAbout->setEnabled(false);
+  ProgressBar->show();
+  Panel2->hide();
+  for (int page = 0; page < PageControl->count(); ++page) PageControl->setTabVisible(page, false);
+}
+
+void TfrMain::ShowStatementsPanel() {
+  Panel2->show();
+}
+
+int TfrMain::PageOf(TStatementView view) const {
+  switch (view) {
+    case TStatementView::Vypis:
+      return 0;
+    case TStatementView::Rychly:
+      return 1;
+    case TStatementView::Faktury:
+      return 2;
+  }
+  return 0;
+}
+
+TStatementList* TfrMain::ListOf(TStatementView view) const {
+  switch (view) {
+    case TStatementView::Vypis:
+      return lvVypis;
+    case TStatementView::Rychly:
+      return lvRychly;
+    case TStatementView::Faktury:
+      return lvFaktury;
+  }
+  return nullptr;
+}
+
+void TfrMain::ShowTab(TStatementView view) {
+  const int page = PageOf(view);
+  PageControl->setTabVisible(page, true);
+  // A hidden page must not stay the active one once a tab can be shown instead.
+  if (!PageControl->isTabVisible(PageControl->currentIndex())) PageControl->setCurrentIndex(page);
+}
+
+void TfrMain::ClearView(TStatementView view) {
+  ListOf(view)->clear();
+}
+
+void TfrMain::AppendRow(TStatementView view, std::string_view caption,
+                        const std::vector<std::string>& subItems) {
+  QStringList texts;
+  for (const auto& text : subItems) texts << W(text);
+  ListOf(view)->AppendRow(W(caption), texts);
+}
+
+void TfrMain::ClearContracts() {
+  const QSignalBlocker block(cbContract);
+  cbContract->clear();
+}
+
+int TfrMain::AddContract(std::string_view text) {
+  const QSignalBlocker block(cbContract);
+  cbContract->addItem(W(text));
+  return cbContract->count() - 1;
+}
+
+int TfrMain::ChosenContract() const {
+  return cbContract->currentIndex();
+}
+
+void TfrMain::ChooseContract(int index) {
+  const QSignalBlocker block(cbContract);
+  cbContract->setCurrentIndex(index);
+}
+
+void TfrMain::ShowContractPanel(bool visible) {
+  pContract->setVisible(visible);
+}
+
+std::string TfrMain::InputQuery(std::string_view caption, std::string_view prompt) {
+  QInputDialog dialog(this);
+  dialog.setWindowTitle(W(caption));
+  dialog.setLabelText(W(prompt));
+  dialog.setTextValue(QString());
+  dialog.setInputMode(QInputDialog::TextInput);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return A(dialog.textValue());
+}
+
+void TfrMain::ShowMessage(std::string_view text) {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvena"), W(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+void TfrMain::EnableCommandTimer(bool enabled) {
+  if (enabled)
+    TimerCommand->start();
+  else
+    TimerCommand->stop();
+}
+
+void TfrMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // FormShow: centred on its screen the first time, then the start-up timer.
+  if (layout()) layout()->activate();
+  if (QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  StartTimer->start();
+}
+
+void TfrMain::StartTimerTimer() {
+  StartTimer->stop();
+  if (cbList->count() == 0 && hooks_.ShowAccountsDialog) hooks_.ShowAccountsDialog();
+  DownLoadNewVersion();
+}
+
+void TfrMain::DownLoadNewVersion() {
+  updateCheck_->DownLoadNewVersion();
+}
+
+void TfrMain::bKontaClick() {
+  if (hooks_.ShowAccountsDialog) hooks_.ShowAccountsDialog();
+}
+
+void TfrMain::bAboutClick() {
+  if (!aboutBox_) return;
+  if (aboutBox_->parentWidget() != this) aboutBox_->setParent(this, aboutBox_->windowFlags());
+  aboutBox_->exec();
+}
+
+void TfrMain::miCopyClick() {
+  TStatementList* list = nullptr;
+  switch (PageControl->currentIndex()) {
+    case 0:
+      list = lvVypis;
+      break;
+    case 1:
+      list = lvRychly;
+      break;
+    case 2:
+      list = lvFaktury;
+      break;
+    default:
+      return;
+  }
+  const QString text = list->CopyText();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TfrMain::FormClose() {
+  StoreLastUser(settingsFile_, accounts_.SelectedText());
+}
+
+void TfrMain::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    FormClose();
+    StopWorkers();
+  }
+  QWidget::closeEvent(event);
+}
+
+int TfrMain::LiveWorkers() const {
+  return ui_->LiveWorkers();
+}
+
+void TfrMain::StopWorkers() {
+  TimerCommand->stop();
+  StartTimer->stop();
+  if (session_) session_->CancelAll();
+  if (updateCheck_) updateCheck_->Cancel();
+  ui_->WaitForWorkers(kWorkerWait);
+}
+
+}  // namespace orvena

@@ -1,0 +1,159 @@
+// TfrMain: the program's only window. It carries out what the download session asks of its
+// front end, shows the activity log and the three statement lists, and opens the dialogs.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounts/konto_list.h"
+#include "app/activity_log.h"
+#include "app/statement_views.h"
+#include "common/config.h"
+#include "net/http_thread.h"
+#include "session/session_host.h"
+#include "session/update_feed.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace orvena {
+
+class TQtUiThread;
+class TSession;
+class TUpdateCheck;
+class TfrAbout;
+
+inline constexpr int kClientWidth = 680;
+
+class TfrMain : public QWidget, public TSessionHost {
+  Q_OBJECT
+ public:
+  // The dialogs that the window opens but does not make (the composition root wires them).
+  struct THooks {
+    std::function<void()> ShowAccountsDialog;               // modal accounts dialog
+    std::function<void(const TFeed& feed)> ShowNewVersion;  // modal new-version dialog
+  };
+
+  // config: portal, update server and transport settings; settingsFile: where "LastUser"
+  // is stored when the window closes.
+  TfrMain(TConfig config, std::string settingsFile, QWidget* parent = nullptr);
+  ~TfrMain() override;
+
+  void SetHooks(THooks hooks) { hooks_ = std::move(hooks); }
+  void SetAboutBox(TfrAbout* about) { aboutBox_ = about; }
+
+  // The accounts behind cbList. Whoever changes them calls AccountsChanged, which makes
+  // cbList mirror them (items, selection) and enables bStiahnut exactly when there are any.
+  TKontoList& Accounts() { return accounts_; }
+  void AccountsChanged();
+
+  // The image list: picture k for log kind k, the three tabs and the account items.
+  const std::vector<QIcon>& ilImages() const { return ilImages_; }
+
+  // TSessionHost.
+  const TKonto* SelectedAccount() const override;
+  void LogMessage(std::string_view text, int progress, TLogKind kind) override;
+  void EnterBusyState() override;
+  void ShowStatementsPanel() override;
+  void ShowTab(TStatementView view) override;
+  void ClearView(TStatementView view) override;
+  void AppendRow(TStatementView view, std::string_view caption,
+                 const std::vector<std::string>& subItems) override;
+  void ClearContracts() override;
+  int AddContract(std::string_view text) override;
+  int ChosenContract() const override;
+  void ChooseContract(int index) override;
+  void ShowContractPanel(bool visible) override;
+  std::string InputQuery(std::string_view caption, std::string_view prompt) override;
+  void ShowMessage(std::string_view text) override;
+  void EnableCommandTimer(bool enabled) override;
+
+  // Handlers.
+  void StartTimerTimer();
+  void DownLoadNewVersion();
+  void bKontaClick();
+  void bAboutClick();
+  void miCopyClick();
+  void FormClose();
+
+  // The list and tab of a statement.
+  TStatementList* ListOf(TStatementView view) const;
+  int PageOf(TStatementView view) const;
+
+  TSession& Session() { return *session_; }
+  TUpdateCheck& UpdateCheck() { return *updateCheck_; }
+  // Any request worker of the window still running.
+  int LiveWorkers() const;
+
+  // Controls, named as the window's design names them.
+  QFrame* Panel1 = nullptr;
+  QComboBox* cbList = nullptr;
+  QPushButton* bStiahnut = nullptr;
+  QPushButton* bKonta = nullptr;
+  QPushButton* bAbout = nullptr;
+  QWidget* Bevel1 = nullptr;
+  QWidget* Panel2 = nullptr;
+  QTabWidget* PageControl = nullptr;
+  QWidget* tsMinuty = nullptr;
+  QWidget* tsRychly = nullptr;
+  QWidget* tsFaktury = nullptr;
+  QWidget* pContract = nullptr;
+  QLabel* lContract = nullptr;
+  QComboBox* cbContract = nullptr;
+  TStatementList* lvVypis = nullptr;
+  TStatementList* lvRychly = nullptr;
+  TStatementList* lvFaktury = nullptr;
+  QLabel* Label1 = nullptr;
+  QWidget* Bevel2 = nullptr;
+  QWidget* Panel3 = nullptr;
+  TActivityLog* cbLog = nullptr;
+  QWidget* Bevel3 = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QTimer* StartTimer = nullptr;
+  QTimer* TimerCommand = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* miCopy = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildPanel1();
+  void BuildPanel2();
+  void BuildPanel3();
+  TStatementList* MakeUsageList(TStatementView view, QWidget* page);
+  void EndBusyState();
+  // Cancels every request in flight and waits for the workers, serving their hand-overs,
+  // so that no done-handler runs into a window that is gone.
+  void StopWorkers();
+
+  TConfig config_;
+  std::string settingsFile_;
+  THooks hooks_;
+  TfrAbout* aboutBox_ = nullptr;
+  std::vector<QIcon> ilImages_;
+  TKontoList accounts_;
+  bool shownOnce_ = false;
+  bool closed_ = false;
+  void* mutex_ = nullptr;  // the named instance marker (Windows only)
+
+  // Declared before the session and the update check, which use it until they are gone.
+  std::unique_ptr<TQtUiThread> ui_;
+  TNetSettings netSettings_;
+  std::unique_ptr<TSession> session_;
+  std::unique_ptr<TUpdateCheck> updateCheck_;
+};
+
+}  // namespace orvena
