@@ -310,9 +310,7 @@ THttpResponse TPortalSite::Answer(TPortalPage page, const THttpRequest& req,
     if (refresh != TRefreshFault::Endless) Stash_[req.Target] = produce();
     res = Finish(Page(Pages_.Refresh(target)), req);
     note = "refresh";
-  } else {
-    return {};  // no fault replaces the page
-  }
+  }  // else no fault replaces the page: only the timing below applies
   res.Delay = delay;
   res.ChunkBytes = chunkBytes;
   res.ChunkInterval = chunkInterval;
