@@ -1,0 +1,147 @@
+#include "common/invoice_format.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/text.h"
+
+namespace orvena {
+namespace {
+
+TEST(FormatDate, RearrangesEightCharacters) {
+  EXPECT_EQ(FormatDate("20100115"), "15.01.2010");
+  EXPECT_EQ(FormatDate("abcdefgh"), "gh.ef.abcd");  // no check of the characters
+  EXPECT_EQ(FormatDate("2010011"), "");
+  EXPECT_EQ(FormatDate("201001150"), "");
+  EXPECT_EQ(FormatDate(""), "");
+}
+
+TEST(FormatPeriod, MonthEndingTheDayBeforeTheIssueDate) {
+  struct {
+    const char* issue;
+    const char* period;
+  } const cases[] = {
+      {"20100115", "15.12.2009 - 14.01.2010"},
+      {"20100216", "16.01.2010 - 15.02.2010"},
+      {"20100301", "29.01.2010 - 28.02.2010"},
+      {"20100501", "31.03.2010 - 30.04.2010"},
+      // The day before the issue date does not exist one month earlier: that month's last
+      // day stands in for it, so the period starts on the first of the next month.
+      {"20100331", "01.03.2010 - 30.03.2010"},
+      {"20080331", "01.03.2008 - 30.03.2008"},
+      {"20100401", "01.03.2010 - 31.03.2010"},
+      {"20100101", "01.12.2009 - 31.12.2009"},
+      // Not a calendar date, or not eight digits: no period.
+      {"20100230", ""},
+      {"20101301", ""},
+      {"20100100", ""},
+      {"00000115", ""},
+      {"2010011x", ""},
+      {"2010011", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatPeriod(c.issue), c.period) << c.issue;
+}
+
+TEST(FormatAmount, EuroAndKorunaUnderSlovakSeparators) {
+  const TNumberFormat slovak;  // decimal comma, no-break space between thousands
+  struct {
+    const char* text;
+    bool isSkk;
+    const char* result;  // UTF-8, U+00A0 between thousands
+  } const cases[] = {
+      {"25.5", false, "25,50 € / 768,21 Sk"},
+      {"768.21", true, "25,50 € / 768,21 Sk"},
+      {"0", false, "0,00 € / 0,00 Sk"},
+      {"0", true, "0,00 € / 0,00 Sk"},
+      {"0.00", true, "0,00 € / 0,00 Sk"},
+      {"1234.5", false, "1\u00A0234,50 € / 37\u00A0190,55 Sk"},
+      {"768.21", false, "768,21 € / 23\u00A0143,09 Sk"},
+      {"1234567.891", false, "1\u00A0234\u00A0567,89 € / 37\u00A0192\u00A0592,28 Sk"},
+      {".5", false, "0,50 € / 15,06 Sk"},
+      {"5.", false, "5,00 € / 150,63 Sk"},
+      // Not one number: shown as it stands, first point made a comma, "0" appended.
+      {"1.2.3", false, "1,2.30"},
+      {"1.2.3", true, "1,2.30"},
+      {".", false, ",0"},
+      {"12a", false, "12a0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Cp1250ToUtf8(FormatAmount(c.text, c.isSkk, slovak)), c.result)
+        << c.text << (c.isSkk ? " SKK" : " EUR");
+}
+
+TEST(FormatAmount, UsesTheGivenSeparators) {
+  EXPECT_EQ(FormatAmount("1234.5", false, {".", ","}), "1,234.50 \x80 / 37,190.55 Sk");
+  EXPECT_EQ(FormatAmount("1234.5", false, {",", ""}), "1234,50 \x80 / 37190,55 Sk");
+  // The fallback writes a comma whatever the separators are.
+  EXPECT_EQ(FormatAmount("1.2.3", false, {".", ","}), "1,2.30");
+}
+
+TEST(FormatNumber2, GroupsThousandsOfNegativeNumbersToo) {
+  const TNumberFormat f{",", " "};
+  EXPECT_EQ(FormatNumber2(-1234567.5L, f), "-1 234 567,50");
+  EXPECT_EQ(FormatNumber2(999.999L, f), "1 000,00");
+  EXPECT_EQ(FormatNumber2(100.0L, f), "100,00");
+}
+
+// Runs FromLocale under the given locale environment; restores the previous values.
+class LocaleEnvironment {
+ public:
+  LocaleEnvironment(const std::string& locpath, const std::string& lcAll) {
+    Save("LOCPATH");
+    Save("LC_ALL");
+    setenv("LOCPATH", locpath.c_str(), 1);
+    setenv("LC_ALL", lcAll.c_str(), 1);
+  }
+  ~LocaleEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  void Save(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(NumberFormatFromLocale, SlovakLocaleSeparatorsInWindows1250) {
+  // glibc's Slovak locale separates thousands with U+202F, which Windows-1250 lacks. The
+  // locale is compiled into a private folder, so the test does not depend on the machine's.
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("orvena-locale-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string command =
+      "localedef -i sk_SK -f UTF-8 '" + (folder / "sk_SK.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 || !std::filesystem::exists(folder / "sk_SK.UTF-8")) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "localedef cannot build sk_SK.UTF-8 here";
+  }
+  {
+    LocaleEnvironment env(folder.string(), "sk_SK.UTF-8");
+    const TNumberFormat f = TNumberFormat::FromLocale();
+    EXPECT_EQ(f.Decimal, ",");
+    EXPECT_EQ(f.Thousands, "\xA0");
+  }
+  {
+    LocaleEnvironment env(folder.string(), "C");
+    const TNumberFormat f = TNumberFormat::FromLocale();
+    EXPECT_EQ(f.Decimal, ".");
+    EXPECT_EQ(f.Thousands, "");
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace orvena

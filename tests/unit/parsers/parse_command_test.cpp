@@ -1,0 +1,111 @@
+// orvena-cli parse on saved pages: the real executable, its output read back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "parser_fixtures.h"
+
+namespace orvena {
+namespace {
+
+struct TRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs orvena-cli with C number conventions, so that the amounts do not depend on the machine.
+TRun RunCli(const std::string& args) {
+  const std::string command =
+      "LC_ALL=C '" + std::string(ORVENA_CLI_EXE) + "' " + args + " 2>/dev/null";
+  TRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::string Fixture(const char* name) {
+  return "'" + test::FixturePath(name) + "'";
+}
+
+nlohmann::json ParseJson(const std::string& kind, const char* file) {
+  const TRun run = RunCli("parse " + kind + " " + Fixture(file) + " --format json");
+  EXPECT_EQ(run.status, 0) << kind;
+  return nlohmann::json::parse(run.out, nullptr, false);
+}
+
+TEST(ParseCommand, UsageAsJson) {
+  const auto single = ParseJson("usage", "usage_single.html");
+  EXPECT_TRUE(single["contract"].is_null());
+  ASSERT_EQ(single["rows"].size(), 8u);
+  EXPECT_EQ(single["rows"][0], nlohmann::json({{"caption", "Stav spotreby pre telefónne číslo"},
+                                               {"values", {"0905123456"}}}));
+  EXPECT_EQ(single["rows"][2], nlohmann::json({{"caption", "Volania "}, {"values", {"Zostatok"}}}));
+
+  const auto selector = ParseJson("usage", "usage_selector.html");
+  EXPECT_EQ(selector["contract"], "222");
+}
+
+TEST(ParseCommand, UsageWithoutValueHasNoValues) {
+  const auto page = ParseJson("usage", "invoices_root.html");
+  ASSERT_EQ(page["rows"].size(), 2u);
+  EXPECT_EQ(page["rows"][1],
+            nlohmann::json({{"caption", "Stav spotreby ku"}, {"values", nlohmann::json::array()}}));
+}
+
+TEST(ParseCommand, FastInvoicesAndContractsAsJson) {
+  const auto fast = ParseJson("fast", "fast.html");
+  ASSERT_EQ(fast["rows"].size(), 4u);
+  EXPECT_EQ(fast["rows"][2], nlohmann::json({{"caption", "Voľné MB"}, {"values", {"1536.25"}}}));
+
+  const auto invoices = ParseJson("invoices", "invoices_data.html");
+  ASSERT_EQ(invoices["rows"].size(), 4u);
+  EXPECT_EQ(invoices["rows"][0], nlohmann::json({{"caption", "15.12.2009 - 14.01.2010"},
+                                                 {"values",
+                                                  {"25.50 € / 768.21 Sk", "0.00 € / 0.00 Sk",
+                                                   "15.01.2010", "29.01.2010", "1234567890"}}}));
+
+  const auto contracts = ParseJson("contracts", "usage_selector.html");
+  EXPECT_EQ(contracts, nlohmann::json({{"customer", "cn=CUSTOMER-778899,ou=customers,o=orvena"},
+                                       {"pending",
+                                        {"cn=CONTRACT-111,ou=contracts,o=orvena",
+                                         "cn=CONTRACT-333,ou=contracts,o=orvena"}}}));
+  const auto none = ParseJson("contracts", "fast.html");
+  EXPECT_EQ(none, nlohmann::json({{"customer", nullptr}, {"pending", nlohmann::json::array()}}));
+}
+
+TEST(ParseCommand, TsvIsTheCopyText) {
+  const TRun fast = RunCli("parse fast " + Fixture("fast.html"));
+  EXPECT_EQ(fast.status, 0);
+  EXPECT_EQ(fast.out,
+            "Stav spotreby ku\t31.01.2010 23:59\nPopis \tSpotreba [MB]\nVoľné MB\t1536.25\n"
+            "MB nad voľné\t0\n");
+
+  const TRun invoices = RunCli("parse invoices " + Fixture("invoices_data.html") + " --format tsv");
+  EXPECT_EQ(invoices.status, 0);
+  EXPECT_EQ(invoices.out.substr(0, invoices.out.find('\n')),
+            "Fakturačné obdobie\tSuma\tDĺžna čiastka\tDátum vystavenia\tDátum splatnosti\t"
+            "Variabilný symbol");
+  EXPECT_EQ(std::count(invoices.out.begin(), invoices.out.end(), '\n'), 6);
+}
+
+TEST(ParseCommand, RefusedArguments) {
+  const char* cases[] = {
+      "parse usage /nonexistent/page.html",
+      "parse usage",
+      "parse weather " ORVENA_TEST_DATA "/parsers/fast.html",
+      "parse fast " ORVENA_TEST_DATA "/parsers/fast.html --format xml",
+      "parse fast " ORVENA_TEST_DATA "/parsers/fast.html --format",
+  };
+  for (const char* args : cases) EXPECT_EQ(RunCli(args).status, 2) << args;
+}
+
+}  // namespace
+}  // namespace orvena
