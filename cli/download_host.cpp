@@ -1,0 +1,104 @@
+#include "cli/download_host.h"
+
+#include <ostream>
+#include <utility>
+
+#include "common/text.h"
+#include "session/session.h"
+#include "session/session_texts.h"
+
+namespace orvena::cli {
+
+namespace {
+
+std::string FormatLocal(std::time_t time, const char* format) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  char buffer[64];
+  const auto n = std::strftime(buffer, sizeof buffer, format, &local);
+  return std::string(buffer, n);
+}
+
+}  // namespace
+
+std::string EntryTimestamp(std::time_t time) {
+  return FormatLocal(time, "%d.%m.%Y %H:%M:%S");
+}
+
+std::string IsoLocalTime(std::time_t time) {
+  return FormatLocal(time, "%Y-%m-%dT%H:%M:%S");
+}
+
+std::string_view KindName(TLogKind kind) {
+  switch (kind) {
+    case lkInfo:
+      return "info";
+    case lkSuccess:
+      return "success";
+    case lkError:
+      return "error";
+    case lkWarning:
+      return "warning";
+  }
+  return "info";
+}
+
+TCliHost::TCliHost(TEventLoop& loop, std::ostream& err, TKonto account, TPromptReader prompt)
+    : loop_(loop), err_(err), account_(std::move(account)), prompt_(std::move(prompt)) {}
+
+void TCliHost::LogMessage(std::string_view text, int progress, TLogKind kind) {
+  TCliLogEntry entry{std::time(nullptr), std::string(text), progress, kind};
+  err_ << EntryTimestamp(entry.Time) << " - " << Cp1250ToUtf8(text) << std::endl;
+  log_.push_back(std::move(entry));
+}
+
+void TCliHost::EnterBusyState() {
+  started_ = true;
+  tabs_.clear();
+}
+
+void TCliHost::AppendRow(TStatementView view, std::string_view caption,
+                         const std::vector<std::string>& subItems) {
+  views_[view].push_back({std::string(caption), subItems});
+}
+
+void TCliHost::ClearContracts() {
+  contracts_.clear();
+  chosen_ = -1;
+}
+
+int TCliHost::AddContract(std::string_view text) {
+  contracts_.emplace_back(text);
+  return static_cast<int>(contracts_.size()) - 1;
+}
+
+std::string TCliHost::InputQuery(std::string_view caption, std::string_view prompt) {
+  // Only the password is read without echo; the codes are typed from an SMS or a card.
+  const bool secret = caption == texts::kPasswordCaption;
+  return prompt_(caption, prompt, secret);
+}
+
+void TCliHost::ShowMessage(std::string_view text) {
+  err_ << Cp1250ToUtf8(text) << std::endl;
+}
+
+void TCliHost::EnableCommandTimer(bool enabled) {
+  if (!enabled) {
+    if (timer_ != 0) loop_.StopTimer(timer_);
+    timer_ = 0;
+    return;
+  }
+  if (timer_ != 0) return;  // already armed: an enabled timer keeps its schedule
+  timer_ = loop_.StartTimer(std::chrono::milliseconds(10), [this] {
+    timer_ = 0;
+    if (session_) session_->TimerCommandTimer();
+  });
+}
+
+bool TCliHost::LoggedError() const {
+  for (const auto& entry : log_)
+    if (entry.Kind == lkError) return true;
+  return false;
+}
+
+}  // namespace orvena::cli

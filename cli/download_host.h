@@ -1,0 +1,94 @@
+// The front end of `orvena-cli download`: what the window shows is recorded here, log
+// entries go to standard error as they are written, dialogs become prompts.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "accounts/konto.h"
+#include "net/event_loop.h"
+#include "session/copy_text.h"
+#include "session/session_host.h"
+
+namespace orvena {
+class TSession;
+}
+
+namespace orvena::cli {
+
+struct TCliLogEntry {
+  std::time_t Time = 0;
+  std::string Text;  // Windows-1250, without the timestamp
+  int Progress = -1;
+  TLogKind Kind = lkInfo;
+};
+
+// Reads one answer for a dialog: caption and prompt are shown, the line is returned in
+// Windows-1250; end of input gives the empty answer.
+using TPromptReader =
+    std::function<std::string(std::string_view caption, std::string_view prompt, bool secret)>;
+
+class TCliHost final : public TSessionHost {
+ public:
+  TCliHost(TEventLoop& loop, std::ostream& err, TKonto account, TPromptReader prompt);
+
+  void Attach(TSession& session) { session_ = &session; }
+
+  // TSessionHost
+  const TKonto* SelectedAccount() const override { return &account_; }
+  void LogMessage(std::string_view text, int progress, TLogKind kind) override;
+  void EnterBusyState() override;
+  void ShowStatementsPanel() override {}
+  void ShowTab(TStatementView view) override { tabs_.insert(view); }
+  void ClearView(TStatementView view) override { views_[view].clear(); }
+  void AppendRow(TStatementView view, std::string_view caption,
+                 const std::vector<std::string>& subItems) override;
+  void ClearContracts() override;
+  int AddContract(std::string_view text) override;
+  int ChosenContract() const override { return chosen_; }
+  void ChooseContract(int index) override { chosen_ = index; }
+  void ShowContractPanel(bool) override {}
+  std::string InputQuery(std::string_view caption, std::string_view prompt) override;
+  void ShowMessage(std::string_view text) override;
+  void EnableCommandTimer(bool enabled) override;
+
+  // What the session left behind.
+  bool Started() const { return started_; }
+  bool LoggedError() const;
+  const std::vector<TCliLogEntry>& Log() const { return log_; }
+  bool TabShown(TStatementView view) const { return tabs_.count(view) != 0; }
+  const std::vector<TViewRow>& Rows(TStatementView view) { return views_[view]; }
+  const std::vector<std::string>& Contracts() const { return contracts_; }
+
+ private:
+  TEventLoop& loop_;
+  std::ostream& err_;
+  TKonto account_;
+  TPromptReader prompt_;
+  TSession* session_ = nullptr;
+  std::uint64_t timer_ = 0;  // the armed command timer, 0 when none
+
+  bool started_ = false;
+  std::vector<TCliLogEntry> log_;
+  std::set<TStatementView> tabs_;
+  std::map<TStatementView, std::vector<TViewRow>> views_;
+  std::vector<std::string> contracts_;
+  int chosen_ = -1;
+};
+
+// "15.12.2026 21:11:27": the local time of an entry as its text shows it.
+std::string EntryTimestamp(std::time_t time);
+// "2026-12-15T21:11:27": local time, ISO 8601 to the second.
+std::string IsoLocalTime(std::time_t time);
+// "info", "success", "error", "warning".
+std::string_view KindName(TLogKind kind);
+
+}  // namespace orvena::cli
