@@ -168,11 +168,11 @@ TEST_P(CookieSuite, SendsTheExpectedCookieHeader) {
   const auto settings = Settings();
   const std::string origin = "http://home.example.org:" + std::to_string(server_->Port());
   const auto first = testing_support::RunRequest(
-      *loop_, settings, {origin + "/cookie-parser?" + name, "", "", store, {}});
+      *loop_, settings, {origin + "/cookie-parser?" + name, "", "", store});
   ASSERT_TRUE(first.Success) << first.FailureDetail;
   if (!server_->Received(name)) {
     const auto second = testing_support::RunRequest(
-        *loop_, settings, {origin + "/cookie-parser-result?" + name, "", "", store, {}});
+        *loop_, settings, {origin + "/cookie-parser-result?" + name, "", "", store});
     ASSERT_TRUE(second.Success) << second.FailureDetail;
   }
   const auto received = server_->Received(name);

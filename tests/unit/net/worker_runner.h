@@ -23,6 +23,13 @@ struct TOutcome {
 };
 
 struct TRequest {
+  TRequest(std::string url, std::string postData = {}, std::string referer = {},
+           std::shared_ptr<TCookieManager> cookies = {})
+      : Url(std::move(url)),
+        PostData(std::move(postData)),
+        Referer(std::move(referer)),
+        Cookies(std::move(cookies)) {}
+
   std::string Url;
   std::string PostData;  // a POST when not empty
   std::string Referer;
