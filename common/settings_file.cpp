@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -95,6 +96,23 @@ bool WritePrivateFile(const std::string& fileName, std::string_view bytes) {
   return fd.Close();
 }
 
+constexpr std::string_view kTempPrefix = ".settings.dat.";
+
+// Removes what saves killed before their rename left behind. Only old files go, so that a
+// save of another running copy is left alone.
+void RemoveStaleTempFiles(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != kTempPrefix.size() + 6 || !name.starts_with(kTempPrefix)) continue;
+    std::error_code timeError;
+    const auto written = fs::last_write_time(it->path(), timeError);
+    if (!timeError && written < limit) fs::remove(it->path(), timeError);
+  }
+}
+
 void SyncFolder(const std::string& folder) {
   TFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.Ok()) ::fsync(fd.Get());
@@ -140,7 +158,7 @@ bool SaveSettings(const std::string& fileName, const TMemIniFile& store,
   if (cipherText.size() != plain.size()) return false;
 
   // Written aside and renamed over the file: a crash leaves the old file or the new one.
-  std::string temp = folder + "/.settings.dat.XXXXXX";
+  std::string temp = folder + "/" + std::string(kTempPrefix) + "XXXXXX";
   TFd fd(::mkstemp(temp.data()));
   if (!fd.Ok()) return false;
   bool ok =
@@ -152,6 +170,7 @@ bool SaveSettings(const std::string& fileName, const TMemIniFile& store,
     return false;
   }
   SyncFolder(folder);
+  RemoveStaleTempFiles(folder);
   return true;
 }
 

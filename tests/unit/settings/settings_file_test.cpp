@@ -209,5 +209,19 @@ TEST_F(SettingsFileTest, KilledWhileSavingLeavesACompleteFile) {
   EXPECT_GT(rounds, 10);
 }
 
+TEST_F(SettingsFileTest, OldLeftoversOfKilledSavesAreRemoved) {
+  const fs::path stale = folder_ / ".settings.dat.AbC123";
+  const fs::path fresh = folder_ / ".settings.dat.XyZ789";
+  const fs::path other = folder_ / ".settings.dat.notours";
+  for (const auto& path : {stale, fresh, other}) std::ofstream(path) << "x";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(stale, old);
+  fs::last_write_time(other, old);
+  ASSERT_TRUE(SaveSettings(file_, TMemIniFile()));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));  // may be another running copy's save
+  EXPECT_TRUE(fs::exists(other));
+}
+
 }  // namespace
 }  // namespace orvena
