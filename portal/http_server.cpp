@@ -375,6 +375,8 @@ void THttpServer::Serve(TConnection& conn) {
     else
       out += "Content-Length: " + std::to_string(res.Body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    // Logged before sending, so that a client holding the answer finds its line in the log.
+    Logger_(req, res);
     bool ok;
     if (!chunked) {
       ok = conn.WriteAll(out + res.Body);
@@ -389,7 +391,6 @@ void THttpServer::Serve(TConnection& conn) {
       }
       ok = ok && conn.WriteAll("0\r\n\r\n");
     }
-    Logger_(req, res);
     if (!ok) break;
   }
   if (conn.Ssl) {

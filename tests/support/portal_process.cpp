@@ -121,4 +121,13 @@ std::string TPortal::RequestLog() const {
   return ReadFile(ErrFile_);
 }
 
+bool TPortal::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (RequestLog().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 }  // namespace orvena::test

@@ -1,6 +1,7 @@
 // orvena-portal started for a test: free loopback ports, its own CA file, stopped at the end.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class TPortal {
   std::vector<std::string> ClientArgs() const;
   // What it logged on stderr so far, one line per request.
   std::string RequestLog() const;
+  // Waits until the request log contains text (e.g. "GET /authentication/logout"); false when
+  // the time runs out first.
+  bool WaitForLog(const std::string& text,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
  private:
   TTempDir Dir_;

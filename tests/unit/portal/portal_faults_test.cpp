@@ -111,6 +111,8 @@ TEST_F(PortalFaultsTest, DelayAndSlowBodyStillDeliverThePage) {
   SignIn();
   const auto before = std::chrono::steady_clock::now();
   const auto slow = Client->Get(UsageTarget());
+  // Logged before the answer went out, so the line is there the moment the answer is read.
+  EXPECT_TRUE(Has(Portal->RequestLog(), "https GET " + UsageTarget() + " 200\n"));
   const auto took = std::chrono::steady_clock::now() - before;
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_EQ(slow.Status, 200);
