@@ -51,7 +51,7 @@ bool IsNumberText(std::string_view text) {
 // The text as a number with "." as the decimal separator, whatever the locale says.
 std::optional<double> ParseDecimal(std::string_view text) {
   if (!IsNumberText(text)) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
+  if (text.front() == '+' && text.size() > 1 && text[1] != '-') text.remove_prefix(1);
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

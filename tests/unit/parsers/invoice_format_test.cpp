@@ -63,6 +63,11 @@ TEST(FormatAmount, EuroAndKorunaUnderSlovakSeparators) {
       {"1234.5", false, "1\u00A0234,50 € / 37\u00A0190,55 Sk"},
       {"768.21", false, "768,21 € / 23\u00A0143,09 Sk"},
       {"1234567.891", false, "1\u00A0234\u00A0567,89 € / 37\u00A0192\u00A0592,28 Sk"},
+      // Exact halves of a hundredth go to the even neighbour: 225.945 and 828.465 round
+      // down, 376.575 rounds up.
+      {"7.5", false, "7,50 € / 225,94 Sk"},
+      {"27.5", false, "27,50 € / 828,46 Sk"},
+      {"12.5", false, "12,50 € / 376,58 Sk"},
       {".5", false, "0,50 € / 15,06 Sk"},
       {"5.", false, "5,00 € / 150,63 Sk"},
       // Not one number: shown as it stands, first point made a comma, "0" appended.
