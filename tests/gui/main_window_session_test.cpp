@@ -1,0 +1,218 @@
+// The main window against a running orvena-portal: a whole demo session from the button
+// press to the idle window, and Cancel while a request is under way.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "accounts/accounts_file.h"
+#include "app/main_window.h"
+#include "app/start_up.h"
+#include "common/config.h"
+#include "common/settings_folder.h"
+#include "common/text.h"
+#include "session/session.h"
+#include "tests/support/portal_process.h"
+
+namespace orvena {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "main_window_session_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+QString U(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), utf8.size());
+}
+
+// A window configured for one portal, with the demo account stored and selected.
+struct TWindowOnPortal {
+  test::TTempDir SettingsDir;
+  std::string SettingsFile;
+  std::unique_ptr<TfrMain> Window;
+
+  explicit TWindowOnPortal(const test::TPortal& portal) {
+    App();
+    std::vector<std::string> args = portal.ClientArgs();
+    args.insert(args.end(), {"--settings-dir", SettingsDir.Path()});
+    const TCommandLine line = ParseCommandLine(args, TConfig{});
+    EXPECT_TRUE(line.Error.empty()) << line.Error;
+    SettingsFile = SettingsFileName(GetSettingsFolder(line.Config));
+    TKonto demo;
+    demo.Login = "demo";
+    demo.Pass = "demo";
+    demo.Orvena = demo.Faktury = demo.Rychly = true;
+    demo.SN = "ZTE0012345";
+    EXPECT_TRUE(SaveAccounts(SettingsFile, {demo}, std::string_view("demo")));
+    Window = std::make_unique<TfrMain>(line.Config, SettingsFile);
+    LoadStartupAccounts(*Window, SettingsFile);
+    Window->show();
+  }
+
+  TfrMain& W() { return *Window; }
+
+  bool WaitIdle(int ms = 60000) {
+    const bool idle = QTest::qWaitFor(
+        [&] { return !W().Session().Busy() && !W().Session().RequestsInFlight(); }, ms);
+    if (!idle) {
+      ADD_FAILURE() << "busy " << W().Session().Busy() << ", in flight "
+                    << W().Session().RequestsInFlight() << ", log:\n"
+                    << LogText().toStdString();
+    }
+    return idle;
+  }
+
+  QString LogText() {
+    QString text;
+    for (int i = 0; i < W().cbLog->count(); ++i) text += W().cbLog->itemText(i) + "\n";
+    return text;
+  }
+
+  QString LastLogEntry() { return W().cbLog->itemText(W().cbLog->count() - 1); }
+  int LastLogKind() { return W().cbLog->Kind(W().cbLog->count() - 1); }
+};
+
+QStringList Captions(const QTreeWidget* list) {
+  QStringList captions;
+  for (int row = 0; row < list->topLevelItemCount(); ++row)
+    captions << list->topLevelItem(row)->text(0);
+  return captions;
+}
+
+void ExpectIdle(TfrMain& w) {
+  EXPECT_EQ(w.bStiahnut->text(), U("Stiahnuť výpis"));
+  EXPECT_TRUE(w.bStiahnut->isEnabled());
+  EXPECT_TRUE(w.cbList->isEnabled());
+  EXPECT_TRUE(w.bKonta->isEnabled());
+  EXPECT_TRUE(w.bAbout->isEnabled());
+  EXPECT_FALSE(w.ProgressBar->isVisible());
+  EXPECT_FALSE(w.Bevel3->isVisible());
+}
+
+TEST(MainWindowSession, DemoSessionFromButtonToIdleWindow) {
+  test::TPortal portal(test::ScenarioPath("demo"));
+  TWindowOnPortal fixture(portal);
+  TfrMain& w = fixture.W();
+
+  ASSERT_EQ(w.cbList->count(), 1);
+  EXPECT_EQ(w.cbList->currentText(), U("demo"));
+  EXPECT_FALSE(w.Panel2->isVisible());
+
+  QTest::mouseClick(w.bStiahnut, Qt::LeftButton);
+  // Busy at once: cancel caption, controls locked, bar shown, no tabs before a statement.
+  EXPECT_EQ(w.bStiahnut->text(), U("Zrušiť"));
+  EXPECT_FALSE(w.cbList->isEnabled());
+  EXPECT_FALSE(w.bKonta->isEnabled());
+  EXPECT_FALSE(w.bAbout->isEnabled());
+  EXPECT_TRUE(w.ProgressBar->isVisible());
+  for (int page = 0; page < 3; ++page) EXPECT_FALSE(w.PageControl->isTabVisible(page));
+
+  ASSERT_TRUE(fixture.WaitIdle());
+  ExpectIdle(w);
+  EXPECT_EQ(w.ProgressBar->value(), 100);
+  EXPECT_TRUE(fixture.LastLogEntry().endsWith(U(" - Úspešne odhlasený")))
+      << fixture.LastLogEntry().toStdString();
+  EXPECT_EQ(fixture.LastLogKind(), lkSuccess);
+  EXPECT_EQ(w.cbLog->currentIndex(), w.cbLog->count() - 1);
+
+  // All three statements arrived, each with its rows.
+  EXPECT_TRUE(w.Panel2->isVisible());
+  for (int page = 0; page < 3; ++page) EXPECT_TRUE(w.PageControl->isTabVisible(page)) << page;
+  // Two rows of the page's heading, then the table of the selected contract.
+  EXPECT_EQ(w.lvVypis->topLevelItemCount(), 2 + 9);
+  EXPECT_TRUE(Captions(w.lvVypis).contains(U("Volania ")));
+  EXPECT_TRUE(Captions(w.lvVypis).contains(U("Voľné SMS")));
+  EXPECT_EQ(w.lvRychly->topLevelItemCount(), 4);
+  EXPECT_EQ(w.lvFaktury->topLevelItemCount(), 3);
+  EXPECT_EQ(w.lvFaktury->topLevelItem(0)->columnCount(), 6);
+
+  // Two contracts: the chooser shows both, and choosing the second one refills the list.
+  ASSERT_EQ(w.cbContract->count(), 2);
+  EXPECT_TRUE(w.pContract->isVisible());
+  EXPECT_EQ(w.cbContract->currentIndex(), 0);
+  w.PageControl->setCurrentIndex(0);
+  w.cbContract->setFocus();
+  QTest::keyClick(w.cbContract, Qt::Key_Down);
+  EXPECT_EQ(w.cbContract->currentIndex(), 1);
+  EXPECT_EQ(w.lvVypis->topLevelItemCount(), 2 + 3);
+  EXPECT_TRUE(Captions(w.lvVypis).contains(U("Paušál Dáta ")));
+
+  // The window closes cleanly and remembers the account.
+  w.close();
+  EXPECT_EQ(ReadLastUser(fixture.SettingsFile), std::optional<std::string>("demo"));
+}
+
+TEST(MainWindowSession, CancelDuringRequestEndsSessionWithoutSignOut) {
+  // The demo portal, with the usage page held back long enough to press Cancel.
+  test::TTempDir scenarioDir;
+  nlohmann::json scenario;
+  {
+    std::ifstream in(test::ScenarioPath("demo"));
+    in >> scenario;
+  }
+  scenario["faults"] = nlohmann::json::array({{{"page", "usage"}, {"delayMs", 30000}}});
+  const std::string scenarioFile = scenarioDir.Path() + "/slow-usage.json";
+  std::ofstream(scenarioFile) << scenario.dump();
+
+  test::TPortal portal(scenarioFile);
+  TWindowOnPortal fixture(portal);
+  TfrMain& w = fixture.W();
+
+  QTest::mouseClick(w.bStiahnut, Qt::LeftButton);
+  const QString usageStarted = U(Cp1250ToUtf8("Sťahovanie výpisu (Minúty/SMS) ..."_w));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return fixture.LastLogEntry().endsWith(usageStarted); }, 30000));
+  QTest::qWait(200);  // the request is on its way
+  ASSERT_EQ(w.bStiahnut->text(), U("Zrušiť"));
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(w.bStiahnut, Qt::LeftButton);
+  ASSERT_TRUE(fixture.WaitIdle(20000));
+  EXPECT_LT(clock.elapsed(), 15000) << "the held-back request was not cut short";
+
+  ExpectIdle(w);
+  EXPECT_TRUE(fixture.LastLogEntry().endsWith(U(" - Prerušené používateľom")));
+  EXPECT_EQ(fixture.LastLogKind(), lkError);
+  EXPECT_EQ(portal.RequestLog().find("/authentication/logout"), std::string::npos)
+      << portal.RequestLog();
+  // Nothing was received, so no tab is shown.
+  EXPECT_FALSE(w.Panel2->isVisible());
+}
+
+TEST(MainWindowSession, ClosingDuringRequestWaitsForWorker) {
+  test::TTempDir scenarioDir;
+  nlohmann::json scenario;
+  {
+    std::ifstream in(test::ScenarioPath("demo"));
+    in >> scenario;
+  }
+  scenario["faults"] = nlohmann::json::array({{{"page", "login"}, {"delayMs", 30000}}});
+  const std::string scenarioFile = scenarioDir.Path() + "/slow-login.json";
+  std::ofstream(scenarioFile) << scenario.dump();
+
+  test::TPortal portal(scenarioFile);
+  TWindowOnPortal fixture(portal);
+  QTest::mouseClick(fixture.W().bStiahnut, Qt::LeftButton);
+  QTest::qWait(300);
+  ASSERT_TRUE(fixture.W().Session().RequestsInFlight());
+  fixture.W().close();
+  EXPECT_EQ(fixture.W().LiveWorkers(), 0);
+  fixture.Window.reset();  // no done-handler may run after this
+  QTest::qWait(100);
+}
+
+}  // namespace
+}  // namespace orvena
