@@ -212,8 +212,11 @@ int RunDownload(TContext& context) {
                 [&context](std::string_view caption, std::string_view prompt, bool secret) {
                   return ReadPromptAnswer(context.In, context.Err, caption, prompt, secret);
                 });
-  const TNetSettings net{context.Config.CaFile, context.Config.Resolve, context.Config.TrafficLog,
-                         GetAppFolder()};
+  TNetSettings net;
+  net.CaFile = context.Config.CaFile;
+  net.Resolve = context.Config.Resolve;
+  net.TrafficLog = context.Config.TrafficLog;
+  net.LogFolder = GetAppFolder();
   TSession session(host, context.Config,
                    [&loop, &net] { return std::make_unique<THttpThread>(loop, net); });
   host.Attach(session);
