@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -26,7 +27,6 @@ constexpr long kMaxRedirects = 15;
 // An endless chain of refreshes would hang the request; it ends like a redirect loop.
 constexpr int kMaxRefreshes = kMaxRedirects;
 constexpr long kConnectTimeoutMs = 10000;
-constexpr long kReadTimeoutSeconds = 30;
 
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 5.1; sk; rv:1.8.1.1) Gecko/20061204 Firefox/2.0.0.1";
@@ -95,6 +95,20 @@ struct TTransfer {
   std::string PendingSent;
   std::string PendingHeaders;
   int OpenConnections = 0;
+  // Read time-out: the transfer ends when no byte has moved for this long.
+  std::chrono::milliseconds ReadTimeout{30000};
+  std::chrono::steady_clock::time_point LastActivity = std::chrono::steady_clock::now();
+  curl_off_t LastDown = 0, LastUp = 0;
+  bool Idle = false;
+
+  void StartHop() {
+    Body.clear();
+    StatusLine.clear();
+    SetCookies.clear();
+    LastActivity = std::chrono::steady_clock::now();
+    LastDown = LastUp = 0;
+    Idle = false;
+  }
 
   void FlushLog() {
     if (!Log) return;
@@ -127,8 +141,19 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return *static_cast<TTransfer*>(user)->Terminated ? 1 : 0;
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto& t = *static_cast<TTransfer*>(user);
+  if (*t.Terminated) return 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (down != t.LastDown || up != t.LastUp) {
+    t.LastDown = down;
+    t.LastUp = up;
+    t.LastActivity = now;
+  } else if (now - t.LastActivity >= t.ReadTimeout) {
+    t.Idle = true;
+    return 1;
+  }
+  return 0;
 }
 
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -208,27 +233,23 @@ THttpThread::THttpThread(TUiThread& ui, TNetSettings settings)
 THttpThread::~THttpThread() = default;
 
 THttpThread* THttpThread::Get(std::unique_ptr<THttpThread> worker, std::string url) {
-  THttpThread* self = worker.get();
-  self->URL = std::move(url);
-  self->Method = THttpMethod::Get;
-  bool failed = false;
-  self->startFailed_ = &failed;
-  self->Start(std::move(worker));
-  if (failed) return nullptr;
-  self->startFailed_ = nullptr;  // still alive: OnDone cannot run before we return
-  return self;
+  return Begin(std::move(worker), std::move(url), THttpMethod::Get);
 }
 
 THttpThread* THttpThread::Post(std::unique_ptr<THttpThread> worker, std::string url) {
+  return Begin(std::move(worker), std::move(url), THttpMethod::Post);
+}
+
+THttpThread* THttpThread::Begin(std::unique_ptr<THttpThread> worker, std::string url,
+                                THttpMethod method) {
   THttpThread* self = worker.get();
   self->URL = std::move(url);
-  self->Method = THttpMethod::Post;
+  self->Method = method;
   bool failed = false;
   self->startFailed_ = &failed;
   self->Start(std::move(worker));
-  if (failed) return nullptr;
-  self->startFailed_ = nullptr;
-  return self;
+  // The worker may be gone already (no OnDone): only its address is returned.
+  return failed ? nullptr : self;
 }
 
 void THttpThread::Start(std::unique_ptr<THttpThread> self) {
@@ -304,6 +325,7 @@ THttpThread::TPass THttpThread::RunPass(const std::string& extraRoots) {
   TTransfer transfer;
   transfer.Terminated = &Terminated;
   transfer.ExtraRoots = &extraRoots;
+  transfer.ReadTimeout = Settings.ReadTimeout;
   transfer.Log = log && log->IsOpen() ? &*log : nullptr;
 
   std::unique_ptr<CURL, TEasyDeleter> client(curl_easy_init());
@@ -326,8 +348,6 @@ THttpThread::TPass THttpThread::RunPass(const std::string& extraRoots) {
   // Redirects are followed here, hop by hop, so that every hop's cookies pass the store.
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kReadTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AddExtraRoots);
@@ -353,9 +373,7 @@ THttpThread::TPass THttpThread::RunPass(const std::string& extraRoots) {
   std::string url = URL;
   THttpMethod method = Method;
   for (long hop = 0;; ++hop) {
-    transfer.Body.clear();
-    transfer.StatusLine.clear();
-    transfer.SetCookies.clear();
+    transfer.StartHop();
     errorText[0] = '\0';
 
     TSlist headers;
@@ -385,7 +403,9 @@ THttpThread::TPass THttpThread::RunPass(const std::string& extraRoots) {
         CookieManager->ReceiveSetCookie(url, setCookie);
 
     if (rc != CURLE_OK) {
-      const std::string text = errorText[0] ? errorText : curl_easy_strerror(rc);
+      const std::string text = transfer.Idle  ? "no data arrived in time (read time-out)"
+                               : errorText[0] ? errorText
+                                              : curl_easy_strerror(rc);
       FailureDetail = text;
       long osError = 0;
       curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ struct TNetSettings {
   std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS entries
   bool TrafficLog = false;           // "-o"
   std::string LogFolder;             // where "logs/" is made: the program's folder
+  // A transfer on which no byte moves for this long fails (tests shorten it).
+  std::chrono::milliseconds ReadTimeout{30000};
 };
 
 enum class THttpMethod { Get, Post };
@@ -81,6 +84,8 @@ class THttpThread {
  private:
   enum class TPass { Done, Refresh, Failed };
 
+  static THttpThread* Begin(std::unique_ptr<THttpThread> worker, std::string url,
+                            THttpMethod method);
   void Execute();  // the attempt loop, on the worker thread
   // One attempt: one client, one connection, redirects followed.
   TPass RunPass(const std::string& extraRoots);

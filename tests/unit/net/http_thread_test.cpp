@@ -267,6 +267,25 @@ TEST_F(HttpThread, CancelDuringASlowBodyEndsWithoutAnotherAttempt) {
   EXPECT_LT(slowChunks_.load(), 10000);
 }
 
+TEST_F(HttpThread, SilentServerFailsEveryAttemptByTheReadTimeOut) {
+  std::atomic<int> asked{0};
+  testing_support::TRawHttpServer silent([&](const std::string&) {
+    ++asked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return std::string();  // closes without a word, after the client gave up
+  });
+  TNetSettings settings;
+  settings.ReadTimeout = std::chrono::milliseconds(300);
+  const auto outcome = Run({"http://127.0.0.1:" + std::to_string(silent.Port()) + "/"}, settings);
+  EXPECT_FALSE(outcome.Success);
+  EXPECT_EQ(outcome.ErrorCode, 0);
+  EXPECT_NE(outcome.FailureDetail.find("time-out"), std::string::npos) << outcome.FailureDetail;
+  // The server takes one connection at a time; the later attempts wait in its backlog.
+  for (int i = 0; i < 100 && asked < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(asked.load(), 3);
+}
+
 TEST_F(HttpThread, SendsTheBrowserHeaders) {
   auto store = std::make_shared<TCookieManager>();
   store->ReceiveSetCookie(Origin() + "/", "k=v");
