@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -139,11 +140,21 @@ TEST(MainWindowSession, DemoSessionFromButtonToIdleWindow) {
   EXPECT_EQ(w.lvFaktury->topLevelItemCount(), 3);
   EXPECT_EQ(w.lvFaktury->topLevelItem(0)->columnCount(), 6);
 
+  // ORVENA_SCREENSHOT=path.png: a picture of each tab of the finished window (path-0.png...).
+  if (const char* shot = std::getenv("ORVENA_SCREENSHOT")) {
+    const QString base = QString::fromLocal8Bit(shot).chopped(4);
+    for (int page = 0; page < 3; ++page) {
+      w.PageControl->setCurrentIndex(page);
+      QTest::qWait(50);
+      EXPECT_TRUE(w.grab().save(base + QStringLiteral("-%1.png").arg(page)));
+    }
+  }
+
   // Two contracts: the chooser shows both, and choosing the second one refills the list.
+  w.PageControl->setCurrentIndex(0);
   ASSERT_EQ(w.cbContract->count(), 2);
   EXPECT_TRUE(w.pContract->isVisible());
   EXPECT_EQ(w.cbContract->currentIndex(), 0);
-  w.PageControl->setCurrentIndex(0);
   w.cbContract->setFocus();
   QTest::keyClick(w.cbContract, Qt::Key_Down);
   EXPECT_EQ(w.cbContract->currentIndex(), 1);
