@@ -9,13 +9,7 @@
 
 namespace orvena {
 
-namespace {
-
-bool Contains(std::string_view page, std::string_view marker) {
-  return page.find(marker) != std::string_view::npos;
-}
-
-}  // namespace
+using texts::Contains;
 
 TSession::TSession(TSessionHost& host, TConfig config, TWorkerFactory newWorker)
     : host_(host),

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/url_encode.h"
+#include "session/copy_text.h"
 #include "session/fast_parser.h"
 #include "session/invoice_parser.h"
 #include "session/session.h"
@@ -11,18 +12,7 @@
 
 namespace orvena {
 
-namespace {
-
-bool Contains(std::string_view page, std::string_view marker) {
-  return page.find(marker) != std::string_view::npos;
-}
-
-std::vector<std::string> SubItemsOf(const TUsageRow& row) {
-  if (row.Value) return {*row.Value};
-  return {};
-}
-
-}  // namespace
+using texts::Contains;
 
 // ---------------------------------------------------------------------------------------
 // Usage statement and contracts
@@ -100,8 +90,8 @@ void TSession::ParseSpotreba(std::string_view page) {
 
 void TSession::UpdateSpotrebaList(const TUsageTable& table) {
   host_.ClearView(TStatementView::Vypis);
-  for (const TUsageRow& row : table)
-    host_.AppendRow(TStatementView::Vypis, row.Caption, SubItemsOf(row));
+  for (const TViewRow& row : ToViewRows(table))
+    host_.AppendRow(TStatementView::Vypis, row.Caption, row.SubItems);
 }
 
 void TSession::ParseContracts(std::string_view page) {
@@ -149,8 +139,8 @@ void TSession::RychlyRequestDone(THttpThread& Sender, bool Success) {
 }
 
 void TSession::ParseRychly(std::string_view page) {
-  for (const TUsageRow& row : ParseRychlyPage(page))
-    host_.AppendRow(TStatementView::Rychly, row.Caption, SubItemsOf(row));
+  for (const TViewRow& row : ToViewRows(ParseRychlyPage(page)))
+    host_.AppendRow(TStatementView::Rychly, row.Caption, row.SubItems);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -44,7 +44,10 @@ inline constexpr const char* kFakturyPath =
     "%2Finvoices";
 inline constexpr const char* kFakturyDataPath = "/selfcare/ebill/invoices?root=";
 
-// Page markers.
+// Page markers, found by a plain case-sensitive substring search.
+inline bool Contains(std::string_view page, std::string_view marker) {
+  return page.find(marker) != std::string_view::npos;
+}
 inline constexpr auto kSignedIn = "<label>Prihlásený</label>"_w;
 inline constexpr auto kWebpidField = "webPID</label>"_w;
 // The three characters between "ID" and "</label>" are no-break spaces.
