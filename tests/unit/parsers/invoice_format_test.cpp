@@ -10,6 +10,12 @@
 
 #include "common/text.h"
 
+// glibc's newlocale keeps the LOCPATH list it splits (argz) for good; not our leak, and
+// only the Slovak-locale test below sets LOCPATH. Read by LeakSanitizer in sanitized builds.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+
 namespace orvena {
 namespace {
 
