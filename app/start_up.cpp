@@ -3,6 +3,8 @@
 #include "accounts/accounts_file.h"
 #include "app/main_window.h"
 #include "ui/about_dialog.h"
+#include "ui/konta_dialog.h"
+#include "ui/upgrade_dialog.h"
 
 namespace orvena {
 
@@ -18,9 +20,14 @@ TWindows CreateWindows(const TConfig& config, const std::string& settingsFile) {
   windows.frMain = std::make_unique<TfrMain>(config, settingsFile);
   windows.frAbout = new TfrAbout(windows.frMain.get(), QString::fromStdString(config.HomePage));
   windows.frMain->SetAboutBox(windows.frAbout);
-  // HOOK(accounts dialog, new-version dialog): created here once they exist; the accounts
-  // dialog's creation then fills the account list instead of LoadStartupAccounts.
-  LoadStartupAccounts(*windows.frMain, settingsFile);
+  TfrMain& frMain = *windows.frMain;
+  windows.frKonta = new TfrKonta(&frMain, settingsFile, frMain.Accounts(),
+                                 [&frMain] { frMain.AccountsChanged(); });
+  windows.frUpgrade = new TfrUpgrade(&frMain);
+  TfrKonta* konta = windows.frKonta;
+  TfrUpgrade* upgrade = windows.frUpgrade;
+  frMain.SetHooks({[konta] { konta->exec(); },
+                   [upgrade](const TFeed& feed) { upgrade->ShowNewVersion(feed); }});
   return windows;
 }
 

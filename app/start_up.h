@@ -12,17 +12,23 @@ namespace orvena {
 
 class TfrMain;
 class TfrAbout;
+class TfrKonta;
+class TfrUpgrade;
 
+// The dialogs are children of the main window and go with it.
 struct TWindows {
   std::unique_ptr<TfrMain> frMain;
-  TfrAbout* frAbout = nullptr;  // owned by frMain
+  TfrAbout* frAbout = nullptr;
+  TfrKonta* frKonta = nullptr;
+  TfrUpgrade* frUpgrade = nullptr;
 };
 
-// Creates the windows in start-up order and wires them; the stored accounts are read into
-// the window's account list and the last used one is selected.
+// Creates the windows in start-up order and wires them. Creating the accounts dialog reads
+// the stored accounts into the window's account list and selects the last used one.
 TWindows CreateWindows(const TConfig& config, const std::string& settingsFile);
 
-// The stored accounts into frMain's account list, the last used one selected.
+// The stored accounts into frMain's account list, the last used one selected, without the
+// accounts dialog (what its creation does).
 void LoadStartupAccounts(TfrMain& frMain, const std::string& settingsFile);
 
 }  // namespace orvena

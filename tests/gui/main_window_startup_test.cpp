@@ -1,0 +1,110 @@
+// Start-up of the window program: the accounts dialog opens by itself only when there is no
+// account, and the update check starts after it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "accounts/accounts_file.h"
+#include "app/main_window.h"
+#include "app/start_up.h"
+#include "common/text.h"
+#include "tests/support/process.h"
+#include "ui/konta_dialog.h"
+
+namespace orvena {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "main_window_startup_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+bool LogHas(TfrMain& w, const QString& text) {
+  for (int i = 0; i < w.cbLog->count(); ++i)
+    if (w.cbLog->itemText(i).endsWith(QStringLiteral(" - ") + text)) return true;
+  return false;
+}
+
+const QString kUpdateCheck = QString::fromUtf8("Kontrola aktualizácií ...");
+
+TConfig OfflineConfig() {
+  TConfig config;
+  config.PortalHost = "127.0.0.1";
+  config.UpdateHost = "127.0.0.1:9";  // nothing listens: the check fails at once
+  return config;
+}
+
+TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
+  App();
+  test::TTempDir dir;
+  TWindows windows = CreateWindows(OfflineConfig(), dir.Path() + "/settings.dat");
+  TfrMain& w = *windows.frMain;
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Orvena 1.6.1"));
+  EXPECT_EQ(w.cbList->count(), 0);
+  EXPECT_FALSE(w.bStiahnut->isEnabled());
+
+  bool dialogOpened = false, checkedBeforeClose = true;
+  QTimer probe;
+  probe.setInterval(20);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != windows.frKonta) return;
+    dialogOpened = true;
+    checkedBeforeClose = LogHas(w, kUpdateCheck);
+    windows.frKonta->reject();
+    probe.stop();
+  });
+  probe.start();
+  w.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return LogHas(w, kUpdateCheck); }, 5000));
+  EXPECT_TRUE(dialogOpened);
+  EXPECT_FALSE(checkedBeforeClose);
+}
+
+TEST(MainWindowStartup, StoredAccountsSelectLastUserWithoutDialog) {
+  App();
+  test::TTempDir dir;
+  const std::string file = dir.Path() + "/settings.dat";
+  TKonto anna, boris;
+  anna.Login = "anna";
+  boris.Login = "Boris";
+  ASSERT_TRUE(SaveAccounts(file, {boris, anna}, std::string_view("BORIS")));
+
+  TWindows windows = CreateWindows(OfflineConfig(), file);
+  TfrMain& w = *windows.frMain;
+  // Sorted without regard to case, the last user selected, the download button enabled.
+  ASSERT_EQ(w.cbList->count(), 2);
+  EXPECT_EQ(w.cbList->itemText(0), QStringLiteral("anna"));
+  EXPECT_EQ(w.cbList->currentText(), QStringLiteral("Boris"));
+  EXPECT_TRUE(w.bStiahnut->isEnabled());
+  ASSERT_NE(w.SelectedAccount(), nullptr);
+  EXPECT_EQ(w.SelectedAccount()->Login, "Boris");
+
+  bool dialogSeen = false;
+  QTimer probe;
+  probe.setInterval(10);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget()) {
+      dialogSeen = true;
+      QApplication::activeModalWidget()->close();
+    }
+  });
+  probe.start();
+  w.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return LogHas(w, kUpdateCheck); }, 5000));
+  EXPECT_FALSE(dialogSeen);
+
+  // The user picks the other account; closing stores it as the last user.
+  w.cbList->setCurrentIndex(0);
+  w.close();
+  EXPECT_EQ(ReadLastUser(file), std::optional<std::string>("anna"));
+}
+
+}  // namespace
+}  // namespace orvena
