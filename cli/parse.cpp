@@ -119,6 +119,7 @@ int RunParse(TContext& context) {
                                {"pending", std::move(pending)}};
       context.Out << out.dump(2) << '\n';
     } else {
+      // No list view shows the contracts: one labelled line per value, tab-separated.
       if (contracts.Customer)
         context.Out << "customer\t" << Cp1250ToUtf8(*contracts.Customer) << '\n';
       for (const auto& id : contracts.Pending)
