@@ -18,7 +18,7 @@ enum TLogKind : int { lkInfo = 0, lkSuccess = 1, lkError = 2, lkWarning = 3 };
 // The three statements: list view and tab of each.
 enum class TStatementView {
   Vypis,    // lvVypis on tsMinuty ("Minúty, SMS/MMS a Dáta")
-  Faktury,  // lvFaktury on tsFaktury ("Posledné faktúry")
+  Faktury,  // lvFaktury on tsFaktury ("Faktúry")
   Rychly,   // lvRychly on tsRychly ("Rýchly internet")
 };
 
