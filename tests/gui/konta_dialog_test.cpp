@@ -1,0 +1,343 @@
+#include "ui/konta_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "accounts/accounts_file.h"
+#include "common/text.h"
+#include "ui/password_edit.h"
+
+namespace orvena {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "konta_dialog_test";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+TKonto Konto(std::string login, bool orvena = true, bool faktury = false, bool rychly = false) {
+  TKonto k;
+  k.Login = std::move(login);
+  k.Orvena = orvena;
+  k.Faktury = faktury;
+  k.Rychly = rychly;
+  return k;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class KontaDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(dir.isValid());
+    file = dir.filePath(QStringLiteral("settings.dat")).toStdString();
+  }
+  // Stores the accounts, then creates the dialog as the program start does and shows it.
+  void Open(const std::vector<TKonto>& accounts = {},
+            std::optional<std::string_view> lastUser = std::nullopt) {
+    if (!accounts.empty()) {
+      ASSERT_TRUE(SaveAccounts(file, accounts, lastUser));
+    }
+    dialog = std::make_unique<TfrKonta>(nullptr, file, cbList, [this] { ++cbListChanges; });
+    dialog->show();
+    QApplication::processEvents();
+  }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int i = 0; i < dialog->lbList->count(); ++i)
+      rows.push_back(Utf8ToCp1250(dialog->lbList->item(i)->text().toStdString()));
+    return rows;
+  }
+  std::vector<std::string> Logins(const TKontoList& list) const {
+    std::vector<std::string> logins;
+    for (const TKonto& k : list.Items()) logins.push_back(k.Login);
+    return logins;
+  }
+  void Select(int row) { dialog->lbList->setCurrentRow(row); }
+  std::string ErrorShown() const {
+    return dialog->lError->isVisible() ? Utf8ToCp1250(dialog->lError->text().toStdString())
+                                       : std::string();
+  }
+
+  QTemporaryDir dir;
+  std::string file;
+  TKontoList cbList;
+  int cbListChanges = 0;
+  std::unique_ptr<TfrKonta> dialog;
+};
+
+TEST_F(KontaDialog, EmptyDialogOffersANewAccount) {
+  Open();
+  EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Prihlasovacie kontá"));
+  EXPECT_TRUE(dialog->pBezKonta->isVisible());
+  EXPECT_EQ(dialog->pBezKonta->text(), QString::fromUtf8("Vytvorte nové konto"));
+  EXPECT_FALSE(dialog->gbKonto->isVisible());
+  EXPECT_FALSE(dialog->bZmazat->isEnabled());
+  EXPECT_FALSE(dialog->bUlozit->isEnabled());
+  EXPECT_EQ(cbListChanges, 1);  // the start-up fill, with nothing in it
+  EXPECT_TRUE(cbList.Empty());
+
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"<nové konto 1>"_w.data()});
+  EXPECT_TRUE(dialog->gbKonto->isVisible());
+  EXPECT_FALSE(dialog->pBezKonta->isVisible());
+  EXPECT_TRUE(dialog->bZmazat->isEnabled());
+  EXPECT_TRUE(dialog->bUlozit->isEnabled());
+  EXPECT_EQ(dialog->leMeno->text(), QString::fromUtf8("<nové konto 1>"));
+  EXPECT_TRUE(dialog->cbOrvena->isChecked());
+  EXPECT_FALSE(dialog->cbFaktury->isChecked());
+  EXPECT_FALSE(dialog->cbRychly->isChecked());
+  EXPECT_EQ(dialog->lbList->currentRow(), 0);
+  EXPECT_FALSE(dialog->lError->isVisible());
+}
+
+TEST_F(KontaDialog, NewAccountTakesTheFirstFreeNumber) {
+  Open({Konto(std::string("<nové konto 1>"_w)), Konto(std::string("<NOVÉ KONTO 3>"_w))});
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  EXPECT_EQ(dialog->leMeno->text(), QString::fromUtf8("<nové konto 2>"));
+  EXPECT_EQ(dialog->List().Selected()->Login, "<nové konto 2>"_w);
+  EXPECT_EQ(dialog->List().Count(), 3);
+}
+
+TEST_F(KontaDialog, DuplicateLoginInOtherCaseIsRefused) {
+  Open({Konto("alfa"), Konto("beta", false, true)});
+  Select(1);
+  dialog->leMeno->setText(QStringLiteral("ALFA"));
+  EXPECT_EQ(ErrorShown(), "Takéto prihlasovacie meno už existuje!"_w);
+  EXPECT_EQ(Logins(dialog->List()), (std::vector<std::string>{"alfa", "beta"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alfa", "beta"}));
+  EXPECT_FALSE(dialog->bUlozit->isEnabled());
+
+  dialog->leMeno->setText(QString());
+  EXPECT_EQ(ErrorShown(), "Musíte zadať minimálne prihlasovacie meno!"_w);
+  dialog->leMeno->setText(QStringLiteral("gama"));
+  EXPECT_EQ(ErrorShown(), "");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alfa", "gama"}));  // renamed in place
+  EXPECT_TRUE(dialog->bUlozit->isEnabled());
+}
+
+TEST_F(KontaDialog, NoStatementChosenKeepsTheLastAcceptedValues) {
+  Open({Konto("alfa", true, true)});
+  QTest::mouseClick(dialog->cbFaktury, Qt::LeftButton);
+  EXPECT_EQ(ErrorShown(), "");
+  QTest::mouseClick(dialog->cbOrvena, Qt::LeftButton);
+  EXPECT_EQ(
+      ErrorShown(),
+      "Musíte zvoliť aspoň jeden z výpisov \"Orvena\", \"Faktúry\" alebo \"Rýchly internet\"!"_w);
+  const TKonto& kept = *dialog->List().Selected();
+  EXPECT_TRUE(kept.Orvena);
+  EXPECT_FALSE(kept.Faktury);
+  // Typing elsewhere while the error stands still writes nothing.
+  QTest::keyClicks(dialog->lePuk, QStringLiteral("12"));
+  EXPECT_EQ(dialog->List().Selected()->ID, "");
+}
+
+struct TRuleCase {
+  const char* Label;
+  bool Orvena, Faktury, Rychly;
+};
+
+class KontaDialogRules : public KontaDialog, public testing::WithParamInterface<TRuleCase> {};
+
+// Both when an account is selected and when the boxes are clicked.
+TEST_P(KontaDialogRules, CodesFollowTheirStatements) {
+  const TRuleCase& c = GetParam();
+  TKonto konto = Konto("alfa", c.Orvena, c.Faktury, c.Rychly);
+  konto.NoWebPID = true;
+  Open({Konto("aaa", true, true, true), konto});
+  auto check = [&](bool codes, bool sn) {
+    EXPECT_EQ(dialog->lePuk->isEnabled(), codes);
+    EXPECT_EQ(dialog->leWebPID->isEnabled(), codes);  // whatever cbNoWebPID says
+    EXPECT_EQ(dialog->cbNoWebPID->isEnabled(), codes);
+    EXPECT_EQ(dialog->leSN->isEnabled(), sn);
+  };
+  Select(1);
+  check(c.Orvena || c.Faktury, c.Rychly);
+
+  Select(0);
+  check(true, true);
+  if (!c.Orvena) QTest::mouseClick(dialog->cbOrvena, Qt::LeftButton);
+  if (!c.Faktury) QTest::mouseClick(dialog->cbFaktury, Qt::LeftButton);
+  if (!c.Rychly) QTest::mouseClick(dialog->cbRychly, Qt::LeftButton);
+  check(c.Orvena || c.Faktury, c.Rychly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, KontaDialogRules,
+                         testing::Values(TRuleCase{"UsageOnly", true, false, false},
+                                         TRuleCase{"InvoicesOnly", false, true, false},
+                                         TRuleCase{"FastOnly", false, false, true},
+                                         TRuleCase{"UsageAndFast", true, false, true}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(KontaDialog, DeletingSelectsTheNextOrTheOneBefore) {
+  TKonto c = Konto("cyril");
+  c.SN = "SN-C";
+  Open({Konto("anna"), Konto("boris"), c});
+  Select(1);
+  QTest::mouseClick(dialog->bZmazat, Qt::LeftButton);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"anna", "cyril"}));
+  EXPECT_EQ(dialog->lbList->currentRow(), 1);
+  EXPECT_EQ(dialog->leMeno->text(), QStringLiteral("cyril"));
+  EXPECT_EQ(dialog->leSN->text(), QStringLiteral("SN-C"));
+  EXPECT_TRUE(dialog->bUlozit->isEnabled());
+
+  QTest::mouseClick(dialog->bZmazat, Qt::LeftButton);  // the last item
+  EXPECT_EQ(dialog->lbList->currentRow(), 0);
+  EXPECT_EQ(dialog->leMeno->text(), QStringLiteral("anna"));
+
+  QTest::mouseClick(dialog->bZmazat, Qt::LeftButton);
+  EXPECT_EQ(dialog->lbList->count(), 0);
+  EXPECT_EQ(dialog->lbList->currentRow(), -1);
+  EXPECT_FALSE(dialog->bZmazat->isEnabled());
+  EXPECT_TRUE(dialog->pBezKonta->isVisible());
+}
+
+struct TPasteCase {
+  const char* Label;
+  int Key;
+  Qt::KeyboardModifiers Mods;
+  const char* Clipboard;  // nullptr: no text on the clipboard
+  const char* Expected;
+};
+
+class KontaDialogPaste : public KontaDialog, public testing::WithParamInterface<TPasteCase> {};
+
+TEST_P(KontaDialogPaste, ReplacesTheWholePassword) {
+  const TPasteCase& c = GetParam();
+  TKonto konto = Konto("alfa");
+  konto.Pass = "old";
+  Open({konto});
+  if (c.Clipboard)
+    QApplication::clipboard()->setText(QString::fromUtf8(c.Clipboard));
+  else
+    QApplication::clipboard()->clear();
+  dialog->peHeslo->setFocus();
+  dialog->peHeslo->setCursorPosition(1);
+  QTest::keyClick(dialog->peHeslo, static_cast<Qt::Key>(c.Key), c.Mods);
+  EXPECT_EQ(dialog->peHeslo->Password(), std::string(Utf8ToCp1250(c.Expected)));
+  EXPECT_EQ(dialog->List().Selected()->Pass, std::string(Utf8ToCp1250(c.Expected)));
+  EXPECT_EQ(dialog->peHeslo->Password().size(), dialog->peHeslo->text().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KontaDialogPaste,
+    testing::Values(
+        TPasteCase{"CtrlV", Qt::Key_V, Qt::ControlModifier, "nové heslo", "nové heslo"},
+        TPasteCase{"ShiftInsert", Qt::Key_Insert, Qt::ShiftModifier, "x1", "x1"},
+        TPasteCase{"CtrlShiftV", Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "y2", "y2"},
+        TPasteCase{"LongerThanTheTypingLimit", Qt::Key_V, Qt::ControlModifier,
+                   "0123456789abcdefghij", "0123456789abcdefghij"},
+        TPasteCase{"CtrlVWithoutText", Qt::Key_V, Qt::ControlModifier, nullptr, "old"},
+        TPasteCase{"ShiftInsertWithoutText", Qt::Key_Insert, Qt::ShiftModifier, nullptr, "old"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(KontaDialog, SaveWritesTheFileAndKeepsTheSelectionInTheMainList) {
+  Open({Konto("beta"), Konto("delta")}, "delta");
+  ASSERT_EQ(cbList.SelectedText(), "delta");
+  const int changesBefore = cbListChanges;
+  QSignalSpy saved(dialog.get(), &TfrKonta::Saved);
+
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  dialog->leMeno->setText(QStringLiteral("cyril"));
+  QTest::keyClicks(dialog->peHeslo, QStringLiteral("tajne"));
+  EXPECT_EQ(Rows().front(), "cyril");  // not sorted again until the next showing
+  QTest::mouseClick(dialog->bUlozit, Qt::LeftButton);
+
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(saved.count(), 1);
+  EXPECT_EQ(cbListChanges, changesBefore + 1);
+  EXPECT_EQ(Logins(cbList), (std::vector<std::string>{"beta", "cyril", "delta"}));
+  EXPECT_EQ(cbList.SelectedText(), "delta");
+  EXPECT_TRUE(dialog->List().Empty());
+
+  const TAccountsFile stored = LoadAccounts(file);
+  ASSERT_EQ(stored.Accounts.size(), 3u);
+  EXPECT_EQ(stored.Accounts[0].Login, "cyril");  // in the dialog's order
+  EXPECT_EQ(stored.Accounts[0].Pass, "tajne");
+  EXPECT_EQ(ReadFile(file).find("Setup"), std::string::npos);
+
+  dialog->show();  // read again: now sorted
+  QApplication::processEvents();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"beta", "cyril", "delta"}));
+  EXPECT_FALSE(dialog->bUlozit->isEnabled());
+}
+
+TEST_F(KontaDialog, CancelWritesNothingAndTheNextShowingRereads) {
+  Open({Konto("beta")});
+  const std::string before = ReadFile(file);
+  const auto mainBefore = Logins(cbList);
+  const int changesBefore = cbListChanges;
+  dialog->leMeno->setText(QStringLiteral("gama"));
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  QTest::mouseClick(dialog->bZrusit, Qt::LeftButton);
+
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog->Ready());
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(Logins(cbList), mainBefore);
+  EXPECT_EQ(cbListChanges, changesBefore);
+
+  dialog->show();
+  QApplication::processEvents();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"beta"});
+  EXPECT_EQ(dialog->leMeno->text(), QStringLiteral("beta"));
+}
+
+// The limits hold for typing; a longer stored value is shown and kept whole.
+TEST_F(KontaDialog, TypingLimitsDoNotCutStoredValues) {
+  TKonto konto = Konto("login-of-twenty-char", true, false, true);
+  konto.Pass = "a-password-of-22-chars";
+  Open({konto});
+  EXPECT_EQ(dialog->leMeno->text(), QStringLiteral("login-of-twenty-char"));
+  QTest::keyClicks(dialog->lePuk, QStringLiteral("123456"));
+  EXPECT_EQ(dialog->lePuk->text(), QStringLiteral("1234"));
+  const TKonto& written = *dialog->List().Selected();
+  EXPECT_EQ(written.ID, "1234");
+  EXPECT_EQ(written.Login, "login-of-twenty-char");
+  EXPECT_EQ(written.Pass, "a-password-of-22-chars");
+
+  QTest::keyClick(dialog->leMeno, Qt::Key_End);
+  QTest::keyClick(dialog->leMeno, Qt::Key_Backspace);
+  EXPECT_EQ(dialog->List().Selected()->Login, "login-of-twenty-cha");
+  QTest::keyClicks(dialog->leWebPID, QStringLiteral("1234567"));
+  EXPECT_EQ(dialog->List().Selected()->WebPID, "12345");
+  QTest::keyClicks(dialog->leSN, QStringLiteral("1234567890123456"));
+  EXPECT_EQ(dialog->List().Selected()->SN, "12345678901234");
+}
+
+TEST_F(KontaDialog, CreationSelectsTheLastUsedAccountInTheMainList) {
+  Open({Konto("anna"), Konto("boris")}, "BORIS");
+  EXPECT_EQ(cbListChanges, 1);
+  EXPECT_EQ(cbList.SelectedText(), "boris");
+}
+
+}  // namespace
+}  // namespace orvena

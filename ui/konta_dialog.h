@@ -1,0 +1,100 @@
+// TfrKonta: the modal dialog in which the user adds, edits and deletes the stored accounts.
+// The list and validation rules live in accounts/; the dialog mirrors its working list
+// (lbList) and writes every accepted field change into the selected record.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "accounts/konto.h"
+#include "accounts/konto_list.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace orvena {
+
+class TPasswordEdit;
+
+class TfrKonta : public QDialog {
+  Q_OBJECT
+
+ public:
+  // settingsFile: the accounts' "settings.dat". cbList: the main window's account list,
+  // filled with the stored accounts here at creation (the last used one selected) and
+  // rebuilt when the dialog saves; cbListChanged runs after each fill so that the window
+  // mirrors the list and enables its download button when the list has items.
+  TfrKonta(QWidget* parent, std::string settingsFile, TKontoList& cbList,
+           std::function<void()> cbListChanged);
+
+  // The handlers, public so that the window and the tests can drive them.
+  void FormShow();
+  void lbListClick();
+  void bPridatClick();
+  void bZmazatClick();
+  void UpdateListCount(bool hasItems);
+  void cbOrvenaClick();
+  void cbRychlyClick();
+  void cbNoWebPIDClick();
+  void KontoChange();
+  bool peHesloKeyDown(QKeyEvent* event);  // true when the key was consumed
+  void bUlozitClick();
+
+  bool Ready() const { return ready_; }
+  // The working list, as lbList shows it.
+  const TKontoList& List() const { return list_; }
+
+  QPushButton* bPridat;
+  QPushButton* bZmazat;
+  QListWidget* lbList;
+  QGroupBox* gbKonto;
+  QLabel* pBezKonta;
+  QLabel* leMenoLabel;
+  QLineEdit* leMeno;
+  QLabel* Label1;
+  TPasswordEdit* peHeslo;
+  QCheckBox* cbOrvena;
+  QCheckBox* cbFaktury;
+  QLabel* lePukLabel;
+  QLineEdit* lePuk;
+  QLabel* leWebPIDLabel;
+  QLineEdit* leWebPID;
+  QCheckBox* cbNoWebPID;
+  QCheckBox* cbRychly;
+  QLabel* leSNLabel;
+  QLineEdit* leSN;
+  QLabel* lError;
+  QPushButton* bUlozit;
+  QPushButton* bZrusit;
+
+ signals:
+  // The accounts were written and the main window's list rebuilt.
+  void Saved();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildControls();
+  // lbList's items from the working list, and its selection.
+  void MirrorList();
+  void ApplyFieldRules();
+  TKonto Fields() const;
+  void ShowError(std::string_view message);
+
+  std::string settingsFile_;
+  TKontoList& cbList_;
+  std::function<void()> cbListChanged_;
+  TKontoList list_;
+  bool ready_ = false;
+};
+
+}  // namespace orvena
