@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "net/cookie_manager.h"
 #include "session_fakes.h"
 
 namespace orvena {
@@ -837,6 +838,9 @@ TEST_F(SessionTest, SecondSessionStartsCleanWithANewCookieStore) {
   host.Account = Account(true, false, false);
   session.bStiahnutClick();
   const auto firstStore = net.Oldest()->CookieManager;
+  ASSERT_NE(firstStore, nullptr);
+  firstStore->ReceiveSetCookie(kOrigin + kLoginPath, "JSESSIONID=first; Path=/");
+  ASSERT_FALSE(firstStore->CookieHeader(kOrigin + kRoot).empty());
   net.Answer(kSignedIn);
   Tick();
   EXPECT_EQ(net.Oldest()->CookieManager, firstStore);  // one store for the whole session
@@ -852,6 +856,7 @@ TEST_F(SessionTest, SecondSessionStartsCleanWithANewCookieStore) {
   ASSERT_EQ(net.InFlight(), 1u);
   EXPECT_NE(net.Oldest()->CookieManager, nullptr);
   EXPECT_NE(net.Oldest()->CookieManager, firstStore);
+  EXPECT_EQ(net.Oldest()->CookieManager->CookieHeader(kOrigin + kRoot), "");
   EXPECT_TRUE(host.Contracts.empty());
   EXPECT_EQ(session.ContractTable(0), nullptr);
   EXPECT_FALSE(host.ContractPanel);
