@@ -231,8 +231,10 @@ int RunAccounts(TContext& context) {
   for (const auto& konto : stored.Accounts) list.Add(konto);
   if (command == "list") return List(context, list);
 
-  std::string login;
-  if (!ToField("LOGIN", args[1], 15, login, error)) {
+  // A new login must be one the file keeps; an existing one is only looked up, so that an
+  // account stored by other means can still be changed or deleted.
+  std::string login = Utf8ToCp1250(args[1]);
+  if (command == "add" && !ToField("LOGIN", args[1], 15, login, error)) {
     context.Err << "orvena-cli: " << error << "\n";
     return kExitNotStarted;
   }

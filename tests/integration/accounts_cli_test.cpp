@@ -171,6 +171,30 @@ TEST_F(AccountsCliTest, PasswordFromTheEnvironmentOrInputIsNeverPrinted) {
   EXPECT_EQ(store.ReadString("eva", "Pass", ""), "a b");
 }
 
+TEST_F(AccountsCliTest, FilesWrittenElsewhereAreHandledWithCare) {
+  // A login longer than the dialog allows, stored by other means: found, changed, deleted.
+  fs::create_directories(Folder());
+  TMemIniFile store;
+  store.WriteString("a-login-of-twenty-two", "Pass", "p");
+  store.WriteString("Setup", "LastUser", "a-login-of-twenty-two");
+  ASSERT_TRUE(SaveSettings(File(), store));
+  EXPECT_EQ(Cli({"set", "A-LOGIN-OF-TWENTY-TWO", "--fast", "--rename", "short"}).ExitCode, 0);
+  TMemIniFile renamed;
+  ASSERT_TRUE(LoadSettings(File(), renamed));
+  EXPECT_EQ(renamed.ReadString("short", "Pass", ""), "p");
+  EXPECT_EQ(renamed.ReadString("Setup", "LastUser", ""), "short");  // follows the rename
+  EXPECT_EQ(Cli({"delete", "short"}).ExitCode, 0);
+  EXPECT_EQ(List().size(), 0u);
+
+  // A settings file that cannot be read is never replaced.
+  fs::remove(File());
+  fs::create_directory(File());
+  const auto result = Cli({"add", "jan"});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Err, "orvena-cli: cannot read the settings file " + File() + "\n");
+  EXPECT_TRUE(fs::is_directory(File()));
+}
+
 TEST_F(AccountsCliTest, FolderThatCannotBeCreatedEndsWithItsMessage) {
   std::ofstream(dir_.Path() + "/file") << "x";
   const auto result = RunProcess(
