@@ -16,16 +16,23 @@
 namespace orvena {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "about_box_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application lives from the first test to the last and goes before the program's
+// exit handlers run, which Qt's own globals would not survive.
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "about_box_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);  // owned by GoogleTest
 
 TEST(AboutBox, ShowsVersionAndOpensOnlyTheHomePage) {
-  App();
   TfrAbout about(nullptr, QStringLiteral("https://www.orvena.test/"));
   std::vector<QUrl> opened;
   about.SetUrlOpener([&](const QUrl& url) {
@@ -56,7 +63,6 @@ TEST(AboutBox, ShowsVersionAndOpensOnlyTheHomePage) {
 }
 
 TEST(AboutBox, OpenLinkTakesOnlyWebAddresses) {
-  App();
   TfrAbout about(nullptr, QString());
   int calls = 0;
   about.SetUrlOpener([&](const QUrl&) { return ++calls, true; });
@@ -80,7 +86,6 @@ TEST(AboutBox, OpenLinkTakesOnlyWebAddresses) {
 }
 
 TEST(AboutBox, OpensModallyFromTheMainWindow) {
-  App();
   test::TTempDir dir;
   TConfig config;
   config.UpdateHost = "127.0.0.1:9";
@@ -99,7 +104,6 @@ TEST(AboutBox, OpensModallyFromTheMainWindow) {
 }
 
 TEST(LookHelpers, SegoeFontSwitch) {
-  App();
   auto font = [](const char* family, int points) {
     QFont f(QString::fromLatin1(family));
     f.setPointSize(points);
@@ -133,7 +137,6 @@ TEST(LookHelpers, SegoeFontSwitch) {
 }
 
 TEST(Pictures, EightPicturesWithAlphaAtEveryScale) {
-  App();
   for (int i = 0; i < kPictureCount; ++i) {
     const QIcon icon = ImageListIcon(i);
     for (qreal scale : {1.0, 2.0}) {

@@ -27,13 +27,21 @@
 namespace orvena {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "main_window_session_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application lives from the first test to the last and goes before the program's
+// exit handlers run, which Qt's own globals would not survive.
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "main_window_session_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);  // owned by GoogleTest
 
 QString U(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), utf8.size());
@@ -46,7 +54,6 @@ struct TWindowOnPortal {
   std::unique_ptr<TfrMain> Window;
 
   explicit TWindowOnPortal(const test::TPortal& portal) {
-    App();
     std::vector<std::string> args = portal.ClientArgs();
     args.insert(args.end(), {"--settings-dir", SettingsDir.Path()});
     const TCommandLine line = ParseCommandLine(args, TConfig{});

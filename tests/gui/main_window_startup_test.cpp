@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "accounts/accounts_file.h"
 #include "app/main_window.h"
@@ -18,13 +19,21 @@
 namespace orvena {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "main_window_startup_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application lives from the first test to the last and goes before the program's
+// exit handlers run, which Qt's own globals would not survive.
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "main_window_startup_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);  // owned by GoogleTest
 
 bool LogHas(TfrMain& w, const QString& text) {
   for (int i = 0; i < w.cbLog->count(); ++i)
@@ -42,7 +51,6 @@ TConfig OfflineConfig() {
 }
 
 TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
-  App();
   test::TTempDir dir;
   TWindows windows = CreateWindows(OfflineConfig(), dir.Path() + "/settings.dat");
   TfrMain& w = *windows.frMain;
@@ -68,7 +76,6 @@ TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
 }
 
 TEST(MainWindowStartup, StoredAccountsSelectLastUserWithoutDialog) {
-  App();
   test::TTempDir dir;
   const std::string file = dir.Path() + "/settings.dat";
   TKonto anna, boris;

@@ -21,13 +21,21 @@
 namespace orvena {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "main_window_views_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application lives from the first test to the last and goes before the program's
+// exit handlers run, which Qt's own globals would not survive.
+class TQtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "main_window_views_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);  // owned by GoogleTest
 
 QString U(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), utf8.size());
@@ -40,7 +48,6 @@ std::string C(std::string_view utf8) {
 class MainWindowViews : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
     TConfig config;
     config.PortalHost = "127.0.0.1";
     config.UpdateHost = "127.0.0.1:9";
