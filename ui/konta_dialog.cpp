@@ -43,8 +43,7 @@ QLineEdit* Edit(QWidget* parent, int designedWidth, int limit) {
   auto* edit = new QLineEdit(parent);
   SetTypingLimit(*edit, limit);
   const int needed = edit->fontMetrics().averageCharWidth() * limit + 12;
-  edit->setMinimumWidth(std::max(designedWidth, needed));
-  edit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  edit->setFixedWidth(std::max(designedWidth, needed));
   return edit;
 }
 
@@ -120,8 +119,7 @@ void TfrKonta::BuildControls() {
   Label1 = new QLabel(QString::fromUtf8("Heslo:"), gbKonto);
   peHeslo = new TPasswordEdit(gbKonto);
   SetTypingLimit(*peHeslo, 15);
-  peHeslo->setMinimumWidth(192);
-  peHeslo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  peHeslo->setFixedWidth(leMeno->width());
   peHeslo->installEventFilter(this);
   cbOrvena = new QCheckBox(QString::fromUtf8("Stiahnuť výpis \"Orvena\""), gbKonto);
   cbFaktury = new QCheckBox(QString::fromUtf8("Stiahnuť výpis \"Faktúry\""), gbKonto);
