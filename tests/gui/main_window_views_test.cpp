@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
@@ -240,6 +241,10 @@ TEST_F(MainWindowViews, WindowFitsVisiblePanels) {
   EXPECT_EQ(width, 680 + 2 * 5);
   // Top panel, spacer and log inside the 5-pixel border.
   EXPECT_EQ(idle, 5 + 37 + 5 + 24 + 5);
+  // Centred on its screen at the first show.
+  const QPoint offCentre =
+      W().frameGeometry().center() - W().screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
 
   W().EnterBusyState();  // bar and its spacer appear
   QApplication::processEvents();
