@@ -26,13 +26,14 @@
 namespace orvena {
 namespace {
 
-QApplication& App() {
+// One application per test, gone before the next one starts: a static one would be torn
+// down after Qt's own globals at exit.
+std::unique_ptr<QApplication> NewApp() {
   static int argc = 1;
   static char name[] = "konta_dialog_test";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  return std::make_unique<QApplication>(argc, argv);
 }
 
 TKonto Konto(std::string login, bool orvena = true, bool faktury = false, bool rychly = false) {
@@ -53,8 +54,8 @@ std::string ReadFile(const std::string& path) {
 
 class KontaDialog : public testing::Test {
  protected:
+  std::unique_ptr<QApplication> app = NewApp();  // first in, last out
   void SetUp() override {
-    App();
     ASSERT_TRUE(dir.isValid());
     file = dir.filePath(QStringLiteral("settings.dat")).toStdString();
   }
@@ -331,6 +332,23 @@ TEST_F(KontaDialog, TypingLimitsDoNotCutStoredValues) {
   EXPECT_EQ(dialog->List().Selected()->WebPID, "12345");
   QTest::keyClicks(dialog->leSN, QStringLiteral("1234567890123456"));
   EXPECT_EQ(dialog->List().Selected()->SN, "12345678901234");
+}
+
+TEST_F(KontaDialog, TextsAreNotClippedInALargerFont) {
+  Open({Konto("alfa")});
+  QFont big = dialog->font();
+  big.setPointSize(big.pointSize() * 2);
+  dialog->setFont(big);
+  dialog->lError->setText(QString::fromUtf8("Takéto prihlasovacie meno už existuje!"));
+  dialog->lError->show();
+  QApplication::processEvents();
+  EXPECT_GE(dialog->width(), 438);
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
+      continue;
+    EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->metaObject()->className();
+  }
 }
 
 TEST_F(KontaDialog, CreationSelectsTheLastUsedAccountInTheMainList) {

@@ -29,13 +29,14 @@
 namespace orvena {
 namespace {
 
-QApplication& App() {
+// One application per test, gone before the next one starts: a static one would be torn
+// down after Qt's own globals at exit.
+std::unique_ptr<QApplication> NewApp() {
   static int argc = 1;
   static char name[] = "konta_first_start_test";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  return std::make_unique<QApplication>(argc, argv);
 }
 
 // With ORVENA_SCREENSHOT_DIR set, the dialogs are saved as pictures for a look by eye.
@@ -45,7 +46,7 @@ void Screenshot(QWidget& w, const char* name) {
 }
 
 TEST(KontaFirstStart, DialogOpensByItselfAndItsAccountDownloads) {
-  App();
+  const auto app = NewApp();
   test::TPortal portal(test::ScenarioPath("demo"));
   test::TPortal feed(test::ScenarioPath("feed-newer"));
   test::TTempDir settings;

@@ -16,13 +16,14 @@
 namespace orvena {
 namespace {
 
-QApplication& App() {
+// One application per test, gone before the next one starts: a static one would be torn
+// down after Qt's own globals at exit.
+std::unique_ptr<QApplication> NewApp() {
   static int argc = 1;
   static char name[] = "password_edit_test";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  return std::make_unique<QApplication>(argc, argv);
 }
 
 // One key press as the keyboard delivers it: the key and the text it produces.
@@ -38,8 +39,8 @@ void Type(QWidget& w, const QString& text) {
 
 class PasswordEdit : public testing::Test {
  protected:
+  std::unique_ptr<QApplication> app = NewApp();  // first in, last out
   void SetUp() override {
-    App();
     edit = std::make_unique<TPasswordEdit>();
     edit->show();
   }
