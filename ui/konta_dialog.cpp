@@ -236,9 +236,9 @@ void TfrKonta::FormShow() {
   ready_ = false;
   lError->hide();
   bUlozit->setEnabled(false);
-  leMeno->clear();
-  peHeslo->SetPassword("");
-  lePuk->clear();
+  SetProgramText(*leMeno, QString());
+  SetPassword("");
+  SetProgramText(*lePuk, QString());
   list_.Clear();
   LoadList(settingsFile_, list_);
   list_.SetItemIndex(list_.Empty() ? -1 : 0);
@@ -264,14 +264,14 @@ void TfrKonta::lbListClick() {
   ready_ = false;
   lError->hide();
   if (const TKonto* konto = list_.Selected()) {
-    leMeno->setText(Q(konto->Login));
-    peHeslo->SetPassword(konto->Pass);
+    SetProgramText(*leMeno, Q(konto->Login));
+    SetPassword(konto->Pass);
     cbOrvena->setChecked(konto->Orvena);
     cbFaktury->setChecked(konto->Faktury);
-    lePuk->setText(Q(konto->ID));
+    SetProgramText(*lePuk, Q(konto->ID));
     cbRychly->setChecked(konto->Rychly);
-    leSN->setText(Q(konto->SN));
-    leWebPID->setText(Q(konto->WebPID));
+    SetProgramText(*leSN, Q(konto->SN));
+    SetProgramText(*leWebPID, Q(konto->WebPID));
     cbNoWebPID->setChecked(konto->NoWebPID);
     ApplyFieldRules();
   }
@@ -372,9 +372,14 @@ bool TfrKonta::peHesloKeyDown(QKeyEvent* event) {
   // The whole password from the clipboard, scrambled like typed text; the field's own
   // paste would insert it unscrambled.
   const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (data && data->hasText()) peHeslo->SetPassword(W(data->text()));
+  if (data && data->hasText()) SetPassword(W(data->text()));
   event->accept();
   return true;
+}
+
+void TfrKonta::SetPassword(const std::string& password) {
+  ExpectProgramText(*peHeslo, static_cast<qsizetype>(password.size()));
+  peHeslo->SetPassword(password);
 }
 
 void TfrKonta::bUlozitClick() {

@@ -89,6 +89,8 @@ class TfrKonta : public QDialog {
   void ApplyFieldRules();
   TKonto Fields() const;
   void ShowError(std::string_view message);
+  // The password from the program (a stored one or the clipboard), whatever its length.
+  void SetPassword(const std::string& password);
 
   std::string settingsFile_;
   TKontoList& cbList_;

@@ -24,15 +24,28 @@ class TTypingLimit : public QValidator {
   }
 
   int Limit() const { return limit_; }
+  // The program is about to set a text of this length; it must stand, whatever its length,
+  // or the field would count as invalid and stop refusing typed characters afterwards.
+  void Expect(qsizetype length) const { length_ = length; }
 
  private:
   int limit_;
-  qsizetype length_;
+  mutable qsizetype length_;  // a note about the field, not part of the rule
 };
 
 // Puts the limit on the field; the field owns it.
 inline void SetTypingLimit(QLineEdit& edit, int limit) {
   edit.setValidator(new TTypingLimit(edit, limit));
+}
+
+// Call before the program sets a text of `length` characters into a limited field.
+inline void ExpectProgramText(QLineEdit& edit, qsizetype length) {
+  if (auto* limit = dynamic_cast<const TTypingLimit*>(edit.validator())) limit->Expect(length);
+}
+
+inline void SetProgramText(QLineEdit& edit, const QString& text) {
+  ExpectProgramText(edit, text.size());
+  edit.setText(text);
 }
 
 }  // namespace orvena

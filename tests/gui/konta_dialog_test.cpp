@@ -332,6 +332,11 @@ TEST_F(KontaDialog, TypingLimitsDoNotCutStoredValues) {
   EXPECT_EQ(dialog->List().Selected()->WebPID, "12345");
   QTest::keyClicks(dialog->leSN, QStringLiteral("1234567890123456"));
   EXPECT_EQ(dialog->List().Selected()->SN, "12345678901234");
+  QTest::keyClicks(dialog->peHeslo, QStringLiteral("x"));
+  EXPECT_EQ(dialog->List().Selected()->Pass, "a-password-of-22-chars");
+  dialog->peHeslo->SetPassword("");
+  QTest::keyClicks(dialog->peHeslo, QStringLiteral("0123456789abcdefghij"));
+  EXPECT_EQ(dialog->List().Selected()->Pass, "0123456789abcde");
 }
 
 TEST_F(KontaDialog, TextsAreNotClippedInALargerFont) {
