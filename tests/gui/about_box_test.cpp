@@ -16,22 +16,6 @@
 namespace orvena {
 namespace {
 
-// The application lives from the first test to the last and goes before the program's
-// exit handlers run, which Qt's own globals would not survive.
-class TQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[32] = "about_box_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] const auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);  // owned by GoogleTest
-
 TEST(AboutBox, ShowsVersionAndOpensOnlyTheHomePage) {
   TfrAbout about(nullptr, QStringLiteral("https://www.orvena.test/"));
   std::vector<QUrl> opened;

@@ -26,16 +26,6 @@
 namespace orvena {
 namespace {
 
-// One application per test, gone before the next one starts: a static one would be torn
-// down after Qt's own globals at exit.
-std::unique_ptr<QApplication> NewApp() {
-  static int argc = 1;
-  static char name[] = "konta_dialog_test";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  return std::make_unique<QApplication>(argc, argv);
-}
-
 TKonto Konto(std::string login, bool orvena = true, bool faktury = false, bool rychly = false) {
   TKonto k;
   k.Login = std::move(login);
@@ -54,7 +44,6 @@ std::string ReadFile(const std::string& path) {
 
 class KontaDialog : public testing::Test {
  protected:
-  std::unique_ptr<QApplication> app = NewApp();  // first in, last out
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     file = dir.filePath(QStringLiteral("settings.dat")).toStdString();

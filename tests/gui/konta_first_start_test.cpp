@@ -29,16 +29,6 @@
 namespace orvena {
 namespace {
 
-// One application per test, gone before the next one starts: a static one would be torn
-// down after Qt's own globals at exit.
-std::unique_ptr<QApplication> NewApp() {
-  static int argc = 1;
-  static char name[] = "konta_first_start_test";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  return std::make_unique<QApplication>(argc, argv);
-}
-
 // With ORVENA_SCREENSHOT_DIR set, the dialogs are saved as pictures for a look by eye.
 void Screenshot(QWidget& w, const char* name) {
   const QString dir = qEnvironmentVariable("ORVENA_SCREENSHOT_DIR");
@@ -46,7 +36,6 @@ void Screenshot(QWidget& w, const char* name) {
 }
 
 TEST(KontaFirstStart, DialogOpensByItselfAndItsAccountDownloads) {
-  const auto app = NewApp();
   test::TPortal portal(test::ScenarioPath("demo"));
   test::TPortal feed(test::ScenarioPath("feed-newer"));
   test::TTempDir settings;

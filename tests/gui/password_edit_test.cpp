@@ -16,16 +16,6 @@
 namespace orvena {
 namespace {
 
-// One application per test, gone before the next one starts: a static one would be torn
-// down after Qt's own globals at exit.
-std::unique_ptr<QApplication> NewApp() {
-  static int argc = 1;
-  static char name[] = "password_edit_test";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  return std::make_unique<QApplication>(argc, argv);
-}
-
 // One key press as the keyboard delivers it: the key and the text it produces.
 bool Press(QWidget& w, int key, const QString& text, Qt::KeyboardModifiers mods = {}) {
   QKeyEvent event(QEvent::KeyPress, key, mods, text);
@@ -39,7 +29,6 @@ void Type(QWidget& w, const QString& text) {
 
 class PasswordEdit : public testing::Test {
  protected:
-  std::unique_ptr<QApplication> app = NewApp();  // first in, last out
   void SetUp() override {
     edit = std::make_unique<TPasswordEdit>();
     edit->show();

@@ -16,19 +16,8 @@
 namespace orvena {
 namespace {
 
-// One application per test, gone before the next one starts: a static one would be torn
-// down after Qt's own globals at exit.
-std::unique_ptr<QApplication> NewApp() {
-  static int argc = 1;
-  static char name[] = "upgrade_dialog_test";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  return std::make_unique<QApplication>(argc, argv);
-}
-
 class UpgradeDialog : public testing::Test {
  protected:
-  std::unique_ptr<QApplication> app = NewApp();  // first in, last out
   void SetUp() override {
     dialog = std::make_unique<TfrUpgrade>();
     dialog->SetUrlOpener([this](const QUrl& url) { opened.push_back(url); });
