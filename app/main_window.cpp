@@ -27,7 +27,6 @@
 
 #include "accounts/accounts_file.h"
 #include "app/qt_ui_thread.h"
-#include "common/app_folder.h"
 #include "common/invoice_format.h"
 #include "common/text.h"
 #include "session/copy_text.h"
@@ -81,10 +80,7 @@ TfrMain::TfrMain(TConfig config, std::string settingsFile, QWidget* parent)
   setFont(DesignedFont(QStringLiteral("Tahoma"), kDesignedPoints));
   for (int i = 0; i < kPictureCount; ++i) ilImages_.push_back(ImageListIcon(i));
 
-  netSettings_.CaFile = config_.CaFile;
-  netSettings_.Resolve = config_.Resolve;
-  netSettings_.TrafficLog = config_.TrafficLog;
-  netSettings_.LogFolder = GetAppFolder();
+  netSettings_ = NetSettingsFor(config_);
   TWorkerFactory newWorker = [this] { return std::make_unique<THttpThread>(*ui_, netSettings_); };
   session_ = std::make_unique<TSession>(*this, config_, newWorker);
   updateCheck_ = std::make_unique<TUpdateCheck>(

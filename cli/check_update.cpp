@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "common/app_folder.h"
+#include "cli/log_entry.h"
 #include "common/text.h"
 #include "net/event_loop.h"
 #include "net/http_thread.h"
@@ -17,35 +17,6 @@
 
 namespace orvena::cli {
 namespace {
-
-struct TEntry {
-  std::time_t Time;
-  std::string Text;  // Windows-1250
-  int Progress;
-  TLogKind Kind;
-};
-
-std::string FormatTime(std::time_t time, const char* format) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char buffer[32];
-  const auto n = std::strftime(buffer, sizeof buffer, format, &local);
-  return std::string(buffer, n);
-}
-
-const char* KindName(TLogKind kind) {
-  switch (kind) {
-    case lkInfo:
-      return "info";
-    case lkSuccess:
-      return "success";
-    case lkError:
-      return "error";
-    case lkWarning:
-      return "warning";
-  }
-  return "info";
-}
 
 nlohmann::ordered_json TextOrNull(bool present, const std::string& cp1250) {
   return present ? nlohmann::ordered_json(Cp1250ToUtf8(cp1250)) : nlohmann::ordered_json(nullptr);
@@ -75,14 +46,12 @@ int RunCheckUpdate(TContext& context) {
   }
 
   TEventLoop loop;
-  const TNetSettings net{context.Config.CaFile, context.Config.Resolve, context.Config.TrafficLog,
-                         GetAppFolder()};
-  std::vector<TEntry> log;
+  const TNetSettings net = NetSettingsFor(context.Config);
+  std::vector<TCliLogEntry> log;
   auto onLog = [&](std::string_view text, int progress, TLogKind kind) {
     log.push_back({std::time(nullptr), std::string(text), progress, kind});
     if (!json) {
-      context.Out << Cp1250ToUtf8(FormatTime(log.back().Time, "%d.%m.%Y %H:%M:%S") + " - " +
-                                  log.back().Text)
+      context.Out << Cp1250ToUtf8(EntryTimestamp(log.back().Time) + " - " + log.back().Text)
                   << "\n";
       context.Out.flush();
     }
@@ -104,7 +73,7 @@ int RunCheckUpdate(TContext& context) {
   if (json) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (const auto& e : log)
-      entries.push_back({{"time", FormatTime(e.Time, "%Y-%m-%dT%H:%M:%S")},
+      entries.push_back({{"time", IsoLocalTime(e.Time)},
                          {"text", Cp1250ToUtf8(e.Text)},
                          {"progress", e.Progress},
                          {"kind", KindName(e.Kind)}});

@@ -14,7 +14,6 @@
 #include "cli/download_host.h"
 #include "cli/download_prompt.h"
 #include "cli/rows_output.h"
-#include "common/app_folder.h"
 #include "common/settings_folder.h"
 #include "common/text.h"
 #include "net/event_loop.h"
@@ -212,11 +211,7 @@ int RunDownload(TContext& context) {
                 [&context](std::string_view caption, std::string_view prompt, bool secret) {
                   return ReadPromptAnswer(context.In, context.Err, caption, prompt, secret);
                 });
-  TNetSettings net;
-  net.CaFile = context.Config.CaFile;
-  net.Resolve = context.Config.Resolve;
-  net.TrafficLog = context.Config.TrafficLog;
-  net.LogFolder = GetAppFolder();
+  const TNetSettings net = NetSettingsFor(context.Config);
   TSession session(host, context.Config,
                    [&loop, &net] { return std::make_unique<THttpThread>(loop, net); });
   host.Attach(session);

@@ -9,40 +9,6 @@
 
 namespace orvena::cli {
 
-namespace {
-
-std::string FormatLocal(std::time_t time, const char* format) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char buffer[64];
-  const auto n = std::strftime(buffer, sizeof buffer, format, &local);
-  return std::string(buffer, n);
-}
-
-}  // namespace
-
-std::string EntryTimestamp(std::time_t time) {
-  return FormatLocal(time, "%d.%m.%Y %H:%M:%S");
-}
-
-std::string IsoLocalTime(std::time_t time) {
-  return FormatLocal(time, "%Y-%m-%dT%H:%M:%S");
-}
-
-std::string_view KindName(TLogKind kind) {
-  switch (kind) {
-    case lkInfo:
-      return "info";
-    case lkSuccess:
-      return "success";
-    case lkError:
-      return "error";
-    case lkWarning:
-      return "warning";
-  }
-  return "info";
-}
-
 TCliHost::TCliHost(TEventLoop& loop, std::ostream& err, TKonto account, TPromptReader prompt)
     : loop_(loop), err_(err), account_(std::move(account)), prompt_(std::move(prompt)) {}
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "accounts/konto.h"
+#include "cli/log_entry.h"
 #include "net/event_loop.h"
 #include "session/copy_text.h"
 #include "session/session_host.h"
@@ -23,13 +24,6 @@ class TSession;
 }
 
 namespace orvena::cli {
-
-struct TCliLogEntry {
-  std::time_t Time = 0;
-  std::string Text;  // Windows-1250, without the timestamp
-  int Progress = -1;
-  TLogKind Kind = lkInfo;
-};
 
 // Reads one answer for a dialog: caption and prompt are shown, the line is returned in
 // Windows-1250; end of input gives the empty answer.
@@ -83,12 +77,5 @@ class TCliHost final : public TSessionHost {
   std::vector<std::string> contracts_;
   int chosen_ = -1;
 };
-
-// "15.12.2026 21:11:27": the local time of an entry as its text shows it.
-std::string EntryTimestamp(std::time_t time);
-// "2026-12-15T21:11:27": local time, ISO 8601 to the second.
-std::string IsoLocalTime(std::time_t time);
-// "info", "success", "error", "warning".
-std::string_view KindName(TLogKind kind);
 
 }  // namespace orvena::cli

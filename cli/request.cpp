@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "common/app_folder.h"
 #include "common/text.h"
 #include "net/cookie_manager.h"
 #include "net/event_loop.h"
@@ -75,11 +74,7 @@ int RunRequest(TContext& context) {
     return kExitNotStarted;
   }
 
-  TNetSettings settings;
-  settings.CaFile = context.Config.CaFile;
-  settings.Resolve = context.Config.Resolve;
-  settings.TrafficLog = context.Config.TrafficLog;
-  settings.LogFolder = GetAppFolder();
+  const TNetSettings settings = NetSettingsFor(context.Config);
   const auto cookies =
       NewSessionCookieManager(context.Config.PortalHost, context.Config.EffectivePortalDomain());
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/config.h"
 #include "net/ui_thread.h"
 
 namespace orvena {
@@ -28,6 +29,10 @@ struct TNetSettings {
   // A transfer on which no byte moves for this long fails (tests shorten it).
   std::chrono::milliseconds ReadTimeout{30000};
 };
+
+// The settings of an installation: its configuration, with the traffic log beside the
+// executable.
+TNetSettings NetSettingsFor(const TConfig& config);
 
 enum class THttpMethod { Get, Post };
 
