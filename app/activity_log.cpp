@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace orvena {
 
@@ -21,8 +22,11 @@ const QIcon* PictureOf(const std::vector<QIcon>& pictures, int kind) {
 
 QString LogEntryText(const QDateTime& when, const QString& text) {
   const QLocale locale = QLocale::system();
+  // The long time format of Linux locales ends in the time zone, which the log has no use for.
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt\\b")));
   return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(when.time(), QLocale::LongFormat) + QStringLiteral(" - ") + text;
+         locale.toString(when.time(), timeFormat) + QStringLiteral(" - ") + text;
 }
 
 TActivityLog::TActivityLog(const std::vector<QIcon>& pictures, QWidget* parent)

@@ -131,6 +131,7 @@ void TfrMain::FormCreate() {
   mutex_ = CreateMutexW(nullptr, FALSE, L"Orvena");
 #endif
   UseSegoeFormFont(*this);
+  FitPanel1Buttons();
   setWindowTitle(QStringLiteral("Orvena 1.6.1"));
 }
 
@@ -168,6 +169,35 @@ void TfrMain::BuildPanel1() {
   setTabOrder(cbList, bStiahnut);
   setTabOrder(bStiahnut, bKonta);
   setTabOrder(bKonta, bAbout);
+}
+
+// The designed widths suit the designed font. With another UI font a caption may need more
+// room: the buttons keep their right edge and grow to the left, and the account list gives
+// up the room, so that no caption is clipped and the window keeps its size.
+void TfrMain::FitPanel1Buttons() {
+  const auto widthFor = [](QPushButton* button, std::initializer_list<QString> captions) {
+    int width = button->width();
+    const QString shown = button->text();
+    for (const QString& caption : captions) {
+      button->setText(caption);
+      width = std::max(width, button->sizeHint().width());
+    }
+    button->setText(shown);
+    return width;
+  };
+  constexpr int kGap = 6;
+  int right = bAbout->geometry().right() + 1;
+  const auto place = [&](QPushButton* button, int width) {
+    button->setGeometry(right - width, button->y(), width, button->height());
+    right -= width + kGap;
+  };
+  place(bAbout, widthFor(bAbout, {bAbout->text()}));
+  place(bKonta, widthFor(bKonta, {bKonta->text()}));
+  place(bStiahnut,
+        widthFor(bStiahnut, {QStringLiteral("Stiahnúť výpis"), QStringLiteral("Stiahnuť výpis"),
+                             QStringLiteral("Zrušiť")}));
+  cbList->setGeometry(cbList->x(), cbList->y(), std::max(120, right - cbList->x()),
+                      cbList->height());
 }
 
 TStatementList* TfrMain::MakeUsageList(TStatementView view, QWidget* page) {

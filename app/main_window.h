@@ -131,6 +131,7 @@ class TfrMain : public QWidget, public TSessionHost {
  private:
   void FormCreate();
   void BuildPanel1();
+  void FitPanel1Buttons();
   void BuildPanel2();
   void BuildPanel3();
   TStatementList* MakeUsageList(TStatementView view, QWidget* page);

@@ -223,6 +223,14 @@ TEST_F(MainWindowViews, WindowFitsVisiblePanels) {
   const int idle = W().height();
   const int width = W().width();
   EXPECT_EQ(width, 680 + 2 * 5);
+  // Whatever the UI font, no caption of the top panel is clipped and nothing overlaps.
+  QWidget* previous = W().cbList;
+  for (QPushButton* button : {W().bStiahnut, W().bKonta, W().bAbout}) {
+    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    EXPECT_GT(button->x(), previous->geometry().right()) << button->text().toStdString();
+    previous = button;
+  }
+  EXPECT_LE(W().bAbout->geometry().right(), W().Panel1->width());
   // Top panel, spacer and log inside the 5-pixel border.
   EXPECT_EQ(idle, 5 + 37 + 5 + 24 + 5);
   // Centred on its screen at the first show.
