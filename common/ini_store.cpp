@@ -27,6 +27,16 @@ bool LineName(std::string_view line, std::string_view& name) {
   return true;
 }
 
+// The text keeps one entry per line and ends at a NUL byte, so a written text that held a
+// line break or NUL would add sections or entries, or cut the file, on the next load.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text)
+    if (c != '\r' && c != '\n' && c != '\0') out += c;
+  return out;
+}
+
 }  // namespace
 
 bool ParseIniInteger(std::string_view text, long long& value) {
@@ -77,16 +87,18 @@ bool TMemIniFile::ReadBool(std::string_view section, std::string_view name, bool
   return value != 0;
 }
 
-void TMemIniFile::WriteString(std::string_view section, std::string_view name,
+void TMemIniFile::WriteString(std::string_view rawSection, std::string_view rawName,
                               std::string_view value) {
+  const std::string section = OneLine(rawSection);
+  const std::string name = OneLine(rawName);
   TSection* s = FindSection(section);
   if (s == nullptr) {
-    sections_.push_back({std::string(section), {}});
+    sections_.push_back({section, {}});
     s = &sections_.back();
   }
   std::string line;
   line.reserve(name.size() + 1 + value.size());
-  line.append(name).append("=").append(value);
+  line.append(name).append("=").append(OneLine(value));
   for (auto it = s->Lines.rbegin(); it != s->Lines.rend(); ++it) {
     std::string_view lineName;
     if (LineName(*it, lineName) && AnsiSameText(lineName, name)) {

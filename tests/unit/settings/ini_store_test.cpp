@@ -133,6 +133,36 @@ TEST(IniStore, BlanksAtTheEndsOfAValueDoNotSurviveTheText) {
   EXPECT_EQ(store.ReadString("S", "v", ""), "inner  blanks");
 }
 
+// A line break or NUL inside a written text must not start a line of its own in the file:
+// it would add sections or entries, or end the text, on the next load.
+TEST(IniStore, LineBreaksInWrittenTextsCannotAddOrCutLines) {
+  struct Case {
+    const char* what;
+    std::string section, name, value;
+    std::string expectedSection, expectedName, expectedValue;
+  };
+  const Case cases[] = {
+      {"section in a value", "A", "Pass", "x\r\n[Evil]\r\nPass=y", "A", "Pass", "x[Evil]Pass=y"},
+      {"entry in a value", "A", "Pass", "x\nOrvena=0", "A", "Pass", "xOrvena=0"},
+      {"lone CR", "A", "k", "a\rb", "A", "k", "ab"},
+      {"trailing line end", "A", "k", "heslo\r\n", "A", "k", "heslo"},
+      {"NUL", "A", "k", std::string("a\0b", 3), "A", "k", "ab"},
+      {"section name", "us\r\ner", "k", "v", "user", "k", "v"},
+      {"entry name", "A", "k\n[B]\nj", "v", "A", "k[B]j", "v"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemIniFile store;
+    store.WriteString(c.section, c.name, c.value);
+    store.WriteString("Z", "after", "kept");
+    store.SetText(store.GetText());
+    EXPECT_EQ(store.ReadSections(), (std::vector<std::string>{c.expectedSection, "Z"}));
+    EXPECT_EQ(store.ReadString(c.expectedSection, c.expectedName, "(none)"), c.expectedValue);
+    EXPECT_EQ(store.ReadString("Z", "after", "(none)"), "kept");
+    EXPECT_EQ(store.ReadString(c.expectedSection, "Orvena", "(none)"), "(none)");
+  }
+}
+
 TEST(AnsiCase, UpperCasesWindows1250Letters) {
   EXPECT_EQ(AnsiUpperCase("abc xyz 019 áäčďéíĺľňóôŕšťúýžąęłńśźż"_w),
             "ABC XYZ 019 ÁÄČĎÉÍĹĽŇÓÔŔŠŤÚÝŽĄĘŁŃŚŹŻ"_w);
