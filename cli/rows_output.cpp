@@ -26,9 +26,10 @@ nlohmann::json TextToJson(const std::optional<std::string>& text) {
 }
 
 void WriteCopyText(std::ostream& out, TStatementView view, const std::vector<TViewRow>& rows) {
-  const std::string text = Cp1250ToUtf8(CopyText(view, rows, "\n"));
-  out << text;
-  if (!text.empty() && text.back() != '\n') out << '\n';
+  // Every row ends its line, even one whose caption and values are empty; a list without
+  // rows adds nothing (the invoices' caption lines already end theirs).
+  out << Cp1250ToUtf8(CopyText(view, rows, "\n"));
+  if (!rows.empty()) out << '\n';
 }
 
 void WriteTsvBlock(std::ostream& out, std::string_view heading, TStatementView view,

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -94,6 +96,15 @@ TEST(ParseCommand, TsvIsTheCopyText) {
             "Fakturačné obdobie\tSuma\tDĺžna čiastka\tDátum vystavenia\tDátum splatnosti\t"
             "Variabilný symbol");
   EXPECT_EQ(std::count(invoices.out.begin(), invoices.out.end(), '\n'), 6);
+
+  // A trailing cell of blanks only is a row with an empty caption: it keeps its own line.
+  const std::string page = ::testing::TempDir() + "/parse_command_blank_last_cell.html";
+  std::ofstream(page, std::ios::binary)
+      << "<td>Stav spotreby ku</td><td>1.1.2010</td><tbody><tr><td>A</td><td>1</td></tr>"
+         "<tr><td>   </td></tr></tbody></form>";
+  const TRun usage = RunCli("parse usage '" + page + "'");
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.out, "Stav spotreby pre telefónne číslo\nStav spotreby ku\t1.1.2010\nA\t1\n\n");
 }
 
 TEST(ParseCommand, RefusedArguments) {
