@@ -127,10 +127,12 @@ std::string FormatPeriod(std::string_view text) {
 }
 
 std::string FormatNumber2(long double value, const TNumberFormat& format) {
-  char buffer[128];
-  const int n = std::snprintf(buffer, sizeof(buffer), "%.2Lf", value);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(buffer)) return buffer;
-  std::string_view digits(buffer, static_cast<std::size_t>(n));
+  // Sized by a first pass: an amount may have hundreds of digits.
+  const int n = std::snprintf(nullptr, 0, "%.2Lf", value);
+  if (n <= 0) return {};
+  std::string buffer(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(buffer.data(), buffer.size(), "%.2Lf", value);
+  std::string_view digits(buffer.data(), static_cast<std::size_t>(n));
   std::string out;
   if (!digits.empty() && digits.front() == '-') {
     out += '-';

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -99,6 +100,11 @@ TEST(FormatNumber2, GroupsThousandsOfNegativeNumbersToo) {
   EXPECT_EQ(FormatNumber2(-1234567.5L, f), "-1 234 567,50");
   EXPECT_EQ(FormatNumber2(999.999L, f), "1 000,00");
   EXPECT_EQ(FormatNumber2(100.0L, f), "100,00");
+  // Amounts of any length keep all their digits and both decimals.
+  const std::string big = FormatNumber2(std::ldexp(1.0L, 500), {",", ""});
+  EXPECT_EQ(big.size(), 154u);
+  EXPECT_EQ(big.substr(0, 10), "3273390607");
+  EXPECT_EQ(big.substr(151), ",00");
 }
 
 // Runs FromLocale under the given locale environment; restores the previous values.
