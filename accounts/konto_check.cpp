@@ -11,6 +11,8 @@ std::string_view KontoCheckMessage(TKontoCheck check) {
       return {};
     case TKontoCheck::NoLogin:
       return "Musíte zadať minimálne prihlasovacie meno!"_w;
+    case TKontoCheck::ReservedLogin:
+      return "Prihlasovacie meno \"Setup\" je vyhradené pre nastavenia programu!"_w;
     case TKontoCheck::DuplicateLogin:
       return "Takéto prihlasovacie meno už existuje!"_w;
     case TKontoCheck::NoStatement:
@@ -21,6 +23,8 @@ std::string_view KontoCheckMessage(TKontoCheck check) {
 
 TKontoCheck CheckKonto(const TKontoList& list, int index, const TKonto& fields) {
   if (fields.Login.empty()) return TKontoCheck::NoLogin;
+  // An account stored under the settings' own section would be gone at the next read.
+  if (AnsiSameText(fields.Login, "Setup")) return TKontoCheck::ReservedLogin;
   for (int k = 0; k < list.Count(); ++k)
     if (k != index && AnsiSameText(list[k].Login, fields.Login)) return TKontoCheck::DuplicateLogin;
   if (!fields.Orvena && !fields.Rychly && !fields.Faktury) return TKontoCheck::NoStatement;

@@ -13,6 +13,7 @@ namespace orvena {
 enum class TKontoCheck {
   Ok,
   NoLogin,         // "Musíte zadať minimálne prihlasovacie meno!"
+  ReservedLogin,   // "Setup" names the program's own section of the settings file
   DuplicateLogin,  // "Takéto prihlasovacie meno už existuje!"
   NoStatement,     // "Musíte zvoliť aspoň jeden z výpisov ..."
 };
@@ -21,7 +22,8 @@ enum class TKontoCheck {
 std::string_view KontoCheckMessage(TKontoCheck check);
 
 // Checks the fields for the item at `index` (-1: no item) of `list`, in the dialog's order:
-// login given, login not used by another item (without regard to case), a statement chosen.
+// login given, login not the settings file's own section name "Setup", login not used by
+// another item (both without regard to case), a statement chosen.
 TKontoCheck CheckKonto(const TKontoList& list, int index, const TKonto& fields);
 
 struct TKontoChangeResult {

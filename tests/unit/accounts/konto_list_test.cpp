@@ -92,6 +92,7 @@ TEST(KontoList, ChangesAreCheckedInTheDialogsOrder) {
       {"another account's name in any case", Konto("ALFA", false, false, false),
        TKontoCheck::DuplicateLogin},
       {"no statement", Konto("gama", false, false, false), TKontoCheck::NoStatement},
+      {"the settings' own section name", Konto("sETUP"), TKontoCheck::ReservedLogin},
       {"fast internet alone is a statement", Konto("gama", false, true, false), TKontoCheck::Ok},
       {"invoices alone is a statement", Konto("gama", false, false, true), TKontoCheck::Ok},
   };
