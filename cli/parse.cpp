@@ -1,9 +1,8 @@
 // orvena-cli parse: what the statement parsers read from a saved page, so that a changed
 // portal page can be checked without a session.
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/rows_output.h"
@@ -64,12 +63,16 @@ TParseArgs ReadArgs(const std::vector<std::string>& args) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+  // A read error counts, not only a failed open: a folder opens but cannot be read.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             &std::fclose);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) bytes.append(buffer, n);
+  if (std::ferror(file.get())) return std::nullopt;
+  return bytes;
 }
 
 void PrintRows(std::ostream& out, bool json, TStatementView view,

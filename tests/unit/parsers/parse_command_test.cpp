@@ -110,6 +110,7 @@ TEST(ParseCommand, TsvIsTheCopyText) {
 TEST(ParseCommand, RefusedArguments) {
   const char* cases[] = {
       "parse usage /nonexistent/page.html",
+      "parse usage " ORVENA_TEST_DATA "/parsers",  // a folder opens but cannot be read
       "parse usage",
       "parse weather " ORVENA_TEST_DATA "/parsers/fast.html",
       "parse fast " ORVENA_TEST_DATA "/parsers/fast.html --format xml",
