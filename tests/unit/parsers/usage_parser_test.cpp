@@ -13,18 +13,9 @@ namespace orvena {
 namespace {
 
 using test::LoadPage;
+using test::TRows;
+using test::Utf8Rows;
 using test::W;
-
-using TRows = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-// The table in UTF-8, for readable comparisons.
-TRows Utf8Rows(const TUsageTable& table) {
-  TRows rows;
-  for (const auto& row : table)
-    rows.emplace_back(Cp1250ToUtf8(row.Caption),
-                      row.Value ? std::optional(Cp1250ToUtf8(*row.Value)) : std::nullopt);
-  return rows;
-}
 
 constexpr const char* kPhone = "Stav spotreby pre telefónne číslo";
 constexpr const char* kDate = "Stav spotreby ku";
