@@ -1,19 +1,11 @@
 #include "app/start_up.h"
 
-#include "accounts/accounts_file.h"
 #include "app/main_window.h"
 #include "ui/about_dialog.h"
 #include "ui/konta_dialog.h"
 #include "ui/upgrade_dialog.h"
 
 namespace orvena {
-
-void LoadStartupAccounts(TfrMain& frMain, const std::string& settingsFile) {
-  TKontoList lbList;
-  LoadList(settingsFile, lbList);
-  StartupSelection(settingsFile, lbList, frMain.Accounts());
-  frMain.AccountsChanged();
-}
 
 TWindows CreateWindows(const TConfig& config, const std::string& settingsFile) {
   TWindows windows;

@@ -27,8 +27,4 @@ struct TWindows {
 // the stored accounts into the window's account list and selects the last used one.
 TWindows CreateWindows(const TConfig& config, const std::string& settingsFile);
 
-// The stored accounts into frMain's account list, the last used one selected, without the
-// accounts dialog (what its creation does).
-void LoadStartupAccounts(TfrMain& frMain, const std::string& settingsFile);
-
 }  // namespace orvena

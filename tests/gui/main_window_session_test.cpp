@@ -35,7 +35,7 @@ QString U(std::string_view utf8) {
 struct TWindowOnPortal {
   test::TTempDir SettingsDir;
   std::string SettingsFile;
-  std::unique_ptr<TfrMain> Window;
+  TWindows Windows;  // as the program creates them
 
   explicit TWindowOnPortal(const test::TPortal& portal) {
     std::vector<std::string> args = portal.ClientArgs();
@@ -49,12 +49,11 @@ struct TWindowOnPortal {
     demo.Orvena = demo.Faktury = demo.Rychly = true;
     demo.SN = "ZTE0012345";
     EXPECT_TRUE(SaveAccounts(SettingsFile, {demo}, std::string_view("demo")));
-    Window = std::make_unique<TfrMain>(line.Config, SettingsFile);
-    LoadStartupAccounts(*Window, SettingsFile);
-    Window->show();
+    Windows = CreateWindows(line.Config, SettingsFile);
+    W().show();
   }
 
-  TfrMain& W() { return *Window; }
+  TfrMain& W() { return *Windows.frMain; }
 
   bool WaitIdle(int ms = 60000) {
     const bool idle = QTest::qWaitFor(
@@ -212,7 +211,7 @@ TEST(MainWindowSession, ClosingDuringRequestWaitsForWorker) {
   ASSERT_TRUE(fixture.W().Session().RequestsInFlight());
   fixture.W().close();
   EXPECT_EQ(fixture.W().LiveWorkers(), 0);
-  fixture.Window.reset();  // no done-handler may run after this
+  fixture.Windows.frMain.reset();  // no done-handler may run after this
   QTest::qWait(100);
 }
 
