@@ -154,12 +154,20 @@ std::optional<std::pair<std::string, std::string>> IsoPeriod(std::string_view te
 }
 
 std::string FormatNumber2(long double value, const TNumberFormat& format) {
-  // Sized by a first pass: an amount may have hundreds of digits.
-  const int n = std::snprintf(nullptr, 0, "%.2Lf", value);
-  if (n <= 0) return {};
-  std::string buffer(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(buffer.data(), buffer.size(), "%.2Lf", value);
-  std::string_view digits(buffer.data(), static_cast<std::size_t>(n));
+  // std::to_chars writes the digits whatever the process locale says: a window toolkit sets
+  // LC_NUMERIC from the environment, and printf would then put a comma before the decimals.
+  // The buffer grows for amounts of hundreds or thousands of digits.
+  std::string buffer(64, '\0');
+  for (;;) {
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::fixed, 2);
+    if (ec == std::errc()) {
+      buffer.resize(static_cast<std::size_t>(end - buffer.data()));
+      break;
+    }
+    buffer.resize(buffer.size() * 4);
+  }
+  std::string_view digits(buffer);
   std::string out;
   if (!digits.empty() && digits.front() == '-') {
     out += '-';
