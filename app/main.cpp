@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   TConfig defaults;
-  for (const auto& problem : ApplyConfigFile(defaults, GetAppFolder()))
+  for (const auto& problem : ApplyInstallationConfig(defaults))
     std::cerr << "orvena: " << problem << "\n";
   const TCommandLine line = ParseCommandLine(args, defaults);
   if (line.Help) {
