@@ -2,11 +2,16 @@
 // the global command-line options shared by the window program and orvena-cli.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvena {
+
+// What one request may deliver after decompression, unless the installation says otherwise.
+inline constexpr std::size_t kDefaultMaxPageSize = 16 * 1024 * 1024;
+inline constexpr std::size_t kDefaultMaxFeedSize = 1024 * 1024;
 
 struct TConfig {
   std::string PortalHost = "moje.orvena.sk";
@@ -18,6 +23,10 @@ struct TConfig {
   std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS, as curl's --resolve
   std::string SettingsDir;           // empty: the per-user settings folder
   bool TrafficLog = false;           // "-o" as the very first argument
+
+  // The most one request may deliver after decompression: a portal page, the update feed.
+  std::size_t MaxPageSize = kDefaultMaxPageSize;
+  std::size_t MaxFeedSize = kDefaultMaxFeedSize;
 
   // "https://" + host, plus ":port" when the port is not 443.
   std::string PortalOrigin() const;
