@@ -26,6 +26,8 @@ class TBodyDecoder {
   // the data is damaged or when sink returns false (sink's caller then knows why).
   bool Feed(std::string_view piece, const std::function<bool(std::string_view)>& sink);
 
+  // The body comes as it is, without a content encoding.
+  bool Plain() const { return kind_ == TKind::Identity; }
   // The body is whole: identity, an empty body, or a compressed stream that reached its end.
   bool Complete() const;
   // What went wrong in Feed, in zlib's words.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -151,6 +152,7 @@ struct TTransfer {
   std::string StatusLine;
   long Status = 0;
   std::string ContentEncoding;
+  std::optional<std::uint64_t> ContentLength;
   std::vector<std::string> SetCookies;
   TBodyDecoder Decoder;
   bool KeepBody = false;           // a 2xx answer: its body is the page
@@ -179,6 +181,7 @@ struct TTransfer {
     StatusLine.clear();
     Status = 0;
     ContentEncoding.clear();
+    ContentLength.reset();
     SetCookies.clear();
     KeepBody = false;
     DiscardedBytes = 0;
@@ -215,10 +218,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   const bool fed = t.Decoder.Feed(piece, [&](std::string_view decoded) {
+    const std::size_t size = t.Body.size() + decoded.size();
     if (decoded.size() > t.MaxBody - t.Body.size()) {
       t.Stop(cause::kTooBig, limit);
       return false;
     }
+    // Grown by doubling as usual, but never past the cap.
+    if (size > t.Body.capacity())
+      t.Body.reserve(std::min(t.MaxBody, std::max(size, 2 * t.Body.capacity())));
     t.Body.append(decoded);
     return true;
   });
@@ -235,6 +242,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     // An interim answer (100 Continue) sets nothing; the next status line starts afresh.
     t.SetCookies.clear();
     t.ContentEncoding.clear();
+    t.ContentLength.reset();
     const auto blank = t.StatusLine.find(' ');
     t.Status = blank == std::string::npos ? 0 : std::atol(t.StatusLine.c_str() + blank + 1);
   } else if (StartsWithNoCase(line, "set-cookie:")) {
@@ -244,12 +252,29 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t.SetCookies.emplace_back(value);
   } else if (StartsWithNoCase(line, "content-encoding:")) {
     t.ContentEncoding = std::string(TrimLineEnd(line.substr(17)));
+  } else if (StartsWithNoCase(line, "content-length:")) {
+    std::string_view value = TrimLineEnd(line.substr(15));
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    std::uint64_t length = 0;
+    const auto* end = value.data() + value.size();
+    if (std::from_chars(value.data(), end, length).ptr == end) t.ContentLength = length;
   } else if (TrimLineEnd(line).empty() && t.Status >= 200) {
     // The end of a final answer's headers: its body follows.
     t.KeepBody = t.Status <= 299;
     if (t.KeepBody && !t.Decoder.Start(t.ContentEncoding)) {
       t.Stop(cause::kUndecodable, t.Decoder.Error());
       return 0;
+    }
+    // A plain body says its size: one too large is refused before it comes, one that fits
+    // gets its room at once.
+    if (t.KeepBody && t.ContentLength && t.Decoder.Plain()) {
+      if (*t.ContentLength > t.MaxBody) {
+        t.Stop(cause::kTooBig, "the answer announces " + std::to_string(*t.ContentLength) +
+                                   " bytes, more than " + SizeText(t.MaxBody));
+        return 0;
+      }
+      t.Body.reserve(static_cast<std::size_t>(*t.ContentLength));
     }
   }
   return size * count;

@@ -16,6 +16,19 @@ namespace {
 constexpr long kMiB = 1024 * 1024;
 // The client's own size plus one capped page and its copies; a delivered bomb costs far more.
 constexpr long kPeakLimitKiB = 96 * 1024;
+// Sanitizers keep freed memory in quarantine and add shadow memory: no bound holds there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // The demo scenario with the given content encoding and faults, written into dir.
 std::string DemoWith(const TTempDir& dir, const std::string& encoding,
@@ -81,7 +94,9 @@ TEST_P(SpoiltPage, FailsWithItsCauseInBoundedMemory) {
       << log;
   EXPECT_EQ(log.find(c.NotLogged), std::string::npos) << log;
   EXPECT_GT(r.PeakKiB, 0);
-  EXPECT_LT(r.PeakKiB, kPeakLimitKiB);
+  if (!kSanitized) {
+    EXPECT_LT(r.PeakKiB, kPeakLimitKiB);
+  }
   // Each of the three attempts met the spoilt body.
   const std::string requests = portal.RequestLog();
   EXPECT_EQ(Count(requests, "(padded)") + Count(requests, "(truncated)"), 3u) << requests;
@@ -92,7 +107,7 @@ const std::vector<std::string> kInvoices = {"--invoices"};
 constexpr const char* kUsageOk = "Výpis (Minúty/SMS) úspešne stiahnutý";
 constexpr const char* kInvoicesOk = "Výpis (Posledné faktúry) úspešne stiahnutý";
 constexpr const char* kIncomplete = "Odpoveď servera je neúplná: ";
-constexpr const char* kTooBig = "Odpoveď servera je väčšia, ako je povolené: more than 16 MiB";
+constexpr const char* kTooBig = "Odpoveď servera je väčšia, ako je povolené: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SpoiltPage,
@@ -140,7 +155,9 @@ TEST(SpoiltFeed, BombAndOversizedFeedFailWithTheFeedCap) {
               std::string::npos)
         << log;
     EXPECT_EQ(out["newer"], false);
-    EXPECT_LT(r.PeakKiB, kPeakLimitKiB);
+    if (!kSanitized) {
+      EXPECT_LT(r.PeakKiB, kPeakLimitKiB);
+    }
   }
 }
 

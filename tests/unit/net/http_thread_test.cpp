@@ -485,9 +485,12 @@ TEST_F(HttpThread, CapsWhatOneRequestDelivers) {
   const std::map<std::string, std::string> answers = {
       {"/at-cap", RawAnswer(atCap)},
       {"/over-cap", RawAnswer(atCap + "x")},
-      // 64 MiB of blanks in about 64 KiB.
+      // No Content-Length: the body ends when the connection does.
+      {"/over-cap-unannounced",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + atCap + std::string(100000, 'x')},
+      // 16 MiB of blanks in about 16 KiB.
       {"/bomb",
-       RawAnswer(Compress(std::string(64u << 20, ' '), "gzip"), "Content-Encoding: gzip\r\n")},
+       RawAnswer(Compress(std::string(16u << 20, ' '), "gzip"), "Content-Encoding: gzip\r\n")},
       {"/feed", RawAnswer(std::string(20 * 1024, 'f'))},
       // Not the page, but not endless either.
       {"/error", RawAnswer(std::string(settings.MaxPageSize + 1, 'e'), "", "500 Oops")},
@@ -504,8 +507,9 @@ TEST_F(HttpThread, CapsWhatOneRequestDelivers) {
     const char* detail;
   } cases[] = {
       {"/at-cap", TBodyLimit::Page, "", ""},
-      {"/over-cap", TBodyLimit::Page, tooBig, "more than 64 KiB"},
-      {"/bomb", TBodyLimit::Page, tooBig, "more than 64 KiB"},
+      {"/over-cap", TBodyLimit::Page, tooBig, "announces 65537 bytes, more than 64 KiB"},
+      {"/over-cap-unannounced", TBodyLimit::Page, tooBig, "more than 64 KiB after decompression"},
+      {"/bomb", TBodyLimit::Page, tooBig, "more than 64 KiB after decompression"},
       {"/feed", TBodyLimit::Feed, tooBig, "more than 16 KiB"},
       {"/error", TBodyLimit::Page, tooBig, "more than 64 KiB"},
   };
