@@ -467,7 +467,7 @@ void TfrMain::showEvent(QShowEvent* event) {
 void TfrMain::StartTimerTimer() {
   StartTimer->stop();
   if (cbList->count() == 0 && hooks_.ShowAccountsDialog) hooks_.ShowAccountsDialog();
-  DownLoadNewVersion();
+  if (config_.UpdateCheck) DownLoadNewVersion();  // off in packaged installations
 }
 
 void TfrMain::DownLoadNewVersion() {

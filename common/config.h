@@ -1,5 +1,6 @@
-// Installation settings: built-in defaults, then "orvena.conf" beside the executable, then
-// the global command-line options shared by the window program and orvena-cli.
+// Installation settings: built-in defaults, then the "orvena.conf" files (the system's, the
+// one beside the executable, the user's), then the global command-line options shared by
+// the window program and orvena-cli.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ struct TConfig {
   std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS, as curl's --resolve
   std::string SettingsDir;           // empty: the per-user settings folder
   bool TrafficLog = false;           // "-o" as the very first argument
+  bool UpdateCheck = true;           // update-check = on|off: the window's check at start-up
 
   // "https://" + host, plus ":port" when the port is not 443.
   std::string PortalOrigin() const;
@@ -28,11 +30,25 @@ struct TConfig {
 };
 
 // Applies "orvena.conf" lines (key = value; "#" or ";" starts a comment line). Keys are the
-// global option names without the dashes. Returns one message per line that was not taken.
-std::vector<std::string> ApplyConfigText(TConfig& config, std::string_view text);
+// global option names without the dashes. Returns one message per line that was not taken,
+// each starting with `name` and the line number.
+std::vector<std::string> ApplyConfigText(TConfig& config, std::string_view text,
+                                         std::string_view name = "orvena.conf");
 
 // Reads "orvena.conf" from the given folder when it exists.
 std::vector<std::string> ApplyConfigFile(TConfig& config, const std::string& folder);
+
+// The "orvena.conf" files of an installation in the order they apply, later ones winning:
+// the system's (/etc/orvena; %PROGRAMDATA%\Orvena on Windows), the one beside the
+// executable, the user's ($XDG_CONFIG_HOME/Orvena, else ~/.config/Orvena; %APPDATA%\Orvena).
+std::vector<std::string> ConfigFilePaths();
+
+// Applies each of `paths` that exists, in order; the messages name the file.
+std::vector<std::string> ApplyConfigFiles(TConfig& config, const std::vector<std::string>& paths);
+
+// The installation values both front ends start from: built-in defaults, then every file of
+// ConfigFilePaths(). Returns the messages of lines that were not taken.
+std::vector<std::string> ApplyInstallationConfig(TConfig& config);
 
 struct TCommandLine {
   TConfig Config;
