@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "accounts/accounts_file.h"
 #include "app/main_window.h"
@@ -191,6 +195,86 @@ TEST(MainWindowSession, CancelDuringRequestEndsSessionWithoutSignOut) {
       << portal.RequestLog();
   // Nothing was received, so no tab is shown.
   EXPECT_FALSE(w.Panel2->isVisible());
+}
+
+// The environment a Slovak user runs the window in: LC_ALL for the user's separators, and the
+// C numeric locale that the toolkit sets from it. Both are put back at the end.
+class SlovakEnvironment {
+ public:
+  SlovakEnvironment() {
+    if (const char* all = std::getenv("LC_ALL")) saved_ = all;
+    setenv("LC_ALL", "sk_SK.UTF-8", 1);
+    active_ = setlocale(LC_NUMERIC, "sk_SK.UTF-8") != nullptr;
+  }
+  ~SlovakEnvironment() {
+    setlocale(LC_NUMERIC, "C");
+    if (saved_)
+      setenv("LC_ALL", saved_->c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+  bool Active() const { return active_; }
+
+ private:
+  std::optional<std::string> saved_;
+  bool active_ = false;
+};
+
+TEST(MainWindowSession, InvoiceAmountsUnderSlovakLocale) {
+  const SlovakEnvironment slovak;
+  ASSERT_TRUE(slovak.Active()) << "no sk_SK.UTF-8 locale on this machine (scripts/setup makes it)";
+  // Amounts of one to seven integer digits, in euro; the koruna follow from the rate.
+  const struct {
+    const char* amount;
+    const char* shown;  // UTF-8, U+00A0 between thousands
+  } cases[] = {
+      {"1.5", "1,50 € / 45,19 Sk"},
+      {"12.25", "12,25 € / 369,04 Sk"},
+      {"123.4", "123,40 € / 3\u00A0717,55 Sk"},
+      {"1234.5", "1\u00A0234,50 € / 37\u00A0190,55 Sk"},
+      {"12345.67", "12\u00A0345,67 € / 371\u00A0925,65 Sk"},
+      {"123456.78", "123\u00A0456,78 € / 3\u00A0719\u00A0258,95 Sk"},
+      {"1234567.89", "1\u00A0234\u00A0567,89 € / 37\u00A0192\u00A0592,25 Sk"},
+  };
+  test::TTempDir scenarioDir;
+  nlohmann::json scenario;
+  {
+    std::ifstream in(test::ScenarioPath("demo"));
+    in >> scenario;
+  }
+  nlohmann::json& entries = scenario["accounts"][0]["invoices"]["entries"];
+  const nlohmann::json model = entries[0];
+  entries = nlohmann::json::array();
+  for (const auto& c : cases) {
+    nlohmann::json entry = model;
+    entry["invoiceId"] = 4000 + entries.size();
+    entry["amount"] = c.amount;
+    entry["amountDue"] = c.amount;
+    entries.push_back(entry);
+  }
+  const std::string scenarioFile = scenarioDir.Path() + "/amounts.json";
+  std::ofstream(scenarioFile) << scenario.dump();
+
+  test::TPortal portal(scenarioFile);
+  TWindowOnPortal fixture(portal);
+  TfrMain& w = fixture.W();
+  QTest::mouseClick(w.bStiahnut, Qt::LeftButton);
+  ASSERT_TRUE(fixture.WaitIdle());
+  ASSERT_EQ(w.lvFaktury->topLevelItemCount(), static_cast<int>(std::size(cases)));
+
+  w.PageControl->setCurrentIndex(w.PageOf(TStatementView::Faktury));
+  QGuiApplication::clipboard()->clear();
+  w.miCopyClick();
+  const QString copied = QGuiApplication::clipboard()->text();
+  for (int row = 0; row < w.lvFaktury->topLevelItemCount(); ++row) {
+    const QString shown = U(cases[row].shown);
+    EXPECT_EQ(w.lvFaktury->topLevelItem(row)->text(1).toStdString(), shown.toStdString());
+    EXPECT_EQ(w.lvFaktury->topLevelItem(row)->text(2).toStdString(), shown.toStdString());
+    EXPECT_TRUE(
+        copied.contains(QLatin1Char('\t') + shown + QLatin1Char('\t') + shown + QLatin1Char('\t')))
+        << cases[row].amount;
+  }
+  w.close();
 }
 
 TEST(MainWindowSession, ClosingDuringRequestWaitsForWorker) {

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -105,6 +107,65 @@ TEST(FormatNumber2, GroupsThousandsOfNegativeNumbersToo) {
   EXPECT_EQ(big.size(), 154u);
   EXPECT_EQ(big.substr(0, 10), "3273390607");
   EXPECT_EQ(big.substr(151), ",00");
+}
+
+// Makes sk_SK.UTF-8 the C numeric locale, as the window's toolkit does from the environment,
+// and puts "C" back at the end. Where the machine has no Slovak locale it is compiled into a
+// private folder that LOCPATH names.
+class SlovakNumericLocale {
+ public:
+  SlovakNumericLocale() {
+    if (setlocale(LC_NUMERIC, "sk_SK.UTF-8")) return;
+    folder_ =
+        std::filesystem::temp_directory_path() / ("orvena-numeric-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    const std::string command =
+        "localedef -i sk_SK -f UTF-8 '" + (folder_ / "sk_SK.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+      setenv("LOCPATH", folder_.c_str(), 1);
+      setlocale(LC_NUMERIC, "sk_SK.UTF-8");
+    }
+  }
+  ~SlovakNumericLocale() {
+    setlocale(LC_NUMERIC, "C");
+    if (!folder_.empty()) {
+      unsetenv("LOCPATH");
+      std::filesystem::remove_all(folder_);
+    }
+  }
+  // The locale really writes a decimal comma.
+  static bool Active() {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.1f", 1.5);
+    return std::string(text) == "1,5";
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+TEST(FormatAmount, DigitsDoNotFollowTheProcessLocale) {
+  const SlovakNumericLocale slovak;
+  ASSERT_TRUE(SlovakNumericLocale::Active()) << "no sk_SK.UTF-8 locale on this machine";
+  const TNumberFormat f;  // decimal comma, no-break space between thousands
+  // One to seven integer digits.
+  struct {
+    long double value;
+    const char* text;  // UTF-8
+  } const cases[] = {
+      {1.5L, "1,50"},
+      {12.25L, "12,25"},
+      {123.4L, "123,40"},
+      {1234.5L, "1\u00A0234,50"},
+      {12345.67L, "12\u00A0345,67"},
+      {123456.78L, "123\u00A0456,78"},
+      {1234567.89L, "1\u00A0234\u00A0567,89"},
+      {-1234.5L, "-1\u00A0234,50"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Cp1250ToUtf8(FormatNumber2(c.value, f)), c.text) << static_cast<double>(c.value);
+  EXPECT_EQ(Cp1250ToUtf8(FormatAmount("1234.5", false, f)), "1\u00A0234,50 € / 37\u00A0190,55 Sk");
+  EXPECT_EQ(Cp1250ToUtf8(FormatAmount("961.02", true, f)), "31,90 € / 961,02 Sk");
 }
 
 // Runs FromLocale under the given locale environment; restores the previous values.
