@@ -570,7 +570,7 @@ TEST_F(HttpThread, PortalDomainCookieIsKeptForThePortalHostOnly) {
   ASSERT_EQ(cookies.size(), 1u);
   EXPECT_EQ(cookies[0].Domain, kHost);
   EXPECT_TRUE(cookies[0].HostOnly);
-  EXPECT_TRUE(cookies[0].Secure);  // kept from the portal's Set-Cookie
+  EXPECT_TRUE(cookies[0].Secure);  // kept, so it never goes out over plain http
 
   EXPECT_EQ(Run({Origin() + "/echo", "", "", store}).Response, "sid=abc");
   EXPECT_EQ(Run({Origin(kOtherHost) + "/echo", "", "", store}).Response, "");
