@@ -248,7 +248,11 @@ TEST_F(AccountsCliTest, KillDuringSaveLosesNoAccount) {
 
     TMemIniFile loaded;
     ASSERT_TRUE(LoadSettings(File(), loaded)) << "round " << rounds;
-    ASSERT_EQ(loaded.ReadSections().size(), 400u) << "round " << rounds;
+    const auto sections = loaded.ReadSections();
+    ASSERT_EQ(std::count_if(sections.begin(), sections.end(),
+                            [](const std::string& name) { return name.starts_with("konto"); }),
+              400)
+        << "round " << rounds;
     for (int k = 0; k < 400; k += 37) {
       const std::string login = "konto" + std::to_string(k);
       ASSERT_EQ(loaded.ReadString(login, "Pass", ""), "heslo" + std::to_string(k)) << rounds;

@@ -127,6 +127,81 @@ TEST(KontoList, ChangesAreCheckedInTheDialogsOrder) {
   EXPECT_FALSE(result.Written);
 }
 
+// What the settings file cannot keep is refused, by the dialog and by orvena-cli alike.
+TEST(KontoFields, TextsTheSettingsFileCannotKeepAreRefused) {
+  struct Case {
+    const char* utf8;
+    std::size_t max;
+    TFieldProblem expected;
+  };
+  const Case cases[] = {
+      {"jan", 15, TFieldProblem::None},
+      {"", 15, TFieldProblem::None},
+      {"Šimon Ďurček", 15, TFieldProblem::None},
+      {"a b", 15, TFieldProblem::None},
+      {"€‚„…‰", 5, TFieldProblem::None},
+      {"ľščťžýáíéúäôňďĺ", 15, TFieldProblem::None},  // 15 characters, 30 bytes of UTF-8
+      {"abc ", 15, TFieldProblem::BlankAtEnd},
+      {" abc", 15, TFieldProblem::BlankAtEnd},
+      {"Setup ", 15, TFieldProblem::BlankAtEnd},
+      {"日本", 15, TFieldProblem::NotWindows1250},
+      {"Łódź😀", 15, TFieldProblem::NotWindows1250},
+      {"\xff", 15, TFieldProblem::NotWindows1250},  // not UTF-8 at all
+      {"a\tb", 15, TFieldProblem::ControlCharacter},
+      {"new\r\n[Setup]", 15, TFieldProblem::ControlCharacter},
+      {"abcdefghijklmnop", 15, TFieldProblem::TooLong},
+      {"abcdefghijklmnop", 0, TFieldProblem::None},  // no limit
+  };
+  for (const auto& c : cases) {
+    std::string cp1250 = "untouched";
+    EXPECT_EQ(CheckFieldText(c.utf8, c.max, cp1250), c.expected) << c.utf8;
+    EXPECT_EQ(cp1250, c.expected == TFieldProblem::None ? Utf8ToCp1250(c.utf8) : "untouched")
+        << c.utf8;
+  }
+  EXPECT_EQ(CheckFieldBytes("heslo\xE1", 15), TFieldProblem::None);
+  EXPECT_EQ(CheckFieldBytes("heslo ", 15), TFieldProblem::BlankAtEnd);
+
+  // The dialog checks its fields in their order: the first problem is shown.
+  const auto check = [](const char* login, const char* pass, const char* sn) {
+    const TKontoFieldCheck c = CheckKontoFields(login, pass, "1234", "12345", sn);
+    return std::pair(c.Field, c.Problem);
+  };
+  EXPECT_EQ(check("jan", "heslo", ""), std::pair(TKontoField::Login, TFieldProblem::None));
+  EXPECT_EQ(check("jan ", " heslo", "日本"),
+            std::pair(TKontoField::Login, TFieldProblem::BlankAtEnd));
+  EXPECT_EQ(check("jan", " heslo", "日本"),
+            std::pair(TKontoField::Pass, TFieldProblem::BlankAtEnd));
+  EXPECT_EQ(check("jan", "heslo", "日本"),
+            std::pair(TKontoField::SN, TFieldProblem::NotWindows1250));
+}
+
+TEST(KontoFields, MessagesOfTheCommandLineAndOfTheDialog) {
+  struct Case {
+    TFieldProblem problem;
+    const char* cli;     // for "LOGIN", limit 15
+    const char* dialog;  // for the login field, UTF-8
+  };
+  const Case cases[] = {
+      {TFieldProblem::None, "", ""},
+      {TFieldProblem::NotWindows1250, "LOGIN holds characters that Windows-1250 cannot hold",
+       "Prihlasovacie meno obsahuje znaky, ktoré nemožno uložiť!"},
+      {TFieldProblem::ControlCharacter, "LOGIN must not hold control characters",
+       "Prihlasovacie meno nesmie obsahovať riadiace znaky!"},
+      {TFieldProblem::BlankAtEnd, "LOGIN must not begin or end with a blank",
+       "Prihlasovacie meno nesmie začínať ani končiť medzerou!"},
+      {TFieldProblem::TooLong, "LOGIN takes at most 15 characters",
+       "Prihlasovacie meno môže mať najviac 15 znakov!"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FieldProblemMessage(c.problem, "LOGIN", 15), c.cli);
+    EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Login, c.problem)), c.dialog);
+  }
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Pass, TFieldProblem::BlankAtEnd)),
+            "Heslo nesmie začínať ani končiť medzerou!");
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::SN, TFieldProblem::TooLong)),
+            "Výrobné číslo dátového zariadenia môže mať najviac 14 znakov!");
+}
+
 TEST(KontoList, MessagesAreTheDialogsTexts) {
   EXPECT_EQ(KontoCheckMessage(TKontoCheck::Ok), "");
   EXPECT_EQ(KontoCheckMessage(TKontoCheck::NoLogin),
