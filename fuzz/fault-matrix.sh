@@ -24,7 +24,7 @@ steps=("sign-in:login" "code check:webPID" "usage:usage" "invoices:invoices,invo
 
 # Faults: a name and the JSON of the fault without its page ("" for the special ones).
 declare -A faults=(
-  [truncated]='"truncate": 0.8'
+  [truncated]='"truncateBody": 80'
   [time-out]='"delayMs": 40000'
   [dropped]='"drop": true'
   [refused]=''

@@ -38,8 +38,8 @@ constexpr long kConnectTimeoutMs = 10000;
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 5.1; sk; rv:1.8.1.1) Gecko/20061204 Firefox/2.0.0.1";
 constexpr const char* kFixedHeaders[] = {
-    "Accept: text/xml,application/xml,application/xhtml+xml,text/html;q=0.9,text/plain;q=0.8,"
-    "image/png,*/*;q=0.5",
+    ("Accept: text/xml,application/xml,application/xhtml+xml,text/html;q=0.9,text/plain;q=0.8,"
+     "image/png,*/*;q=0.5"),
     "Accept-Language: sk,cs;q=0.8,en-us;q=0.5,en;q=0.3",
     "Accept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7",
     // Bodies are decoded here, not by the client, so that a stream cut short is noticed.

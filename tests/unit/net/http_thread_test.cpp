@@ -499,7 +499,9 @@ TEST_F(HttpThread, CapsWhatOneRequestDelivers) {
     const auto it = answers.find(PathOf(head));
     return it == answers.end() ? RawAnswer("", "", "404 Not Found") : it->second;
   });
-  const std::string tooBig = std::string("Odpoveď servera je väčšia, ako je povolené"_w) + ": ";
+  // Named first: clang 14 crashes printing a temporary made from a "..."_w literal.
+  constexpr std::string_view kTooBig = "Odpoveď servera je väčšia, ako je povolené"_w;
+  const std::string tooBig = std::string(kTooBig) + ": ";
   const struct {
     const char* path;
     TBodyLimit limit;
