@@ -61,15 +61,18 @@ std::string Apply(TConfig& config, std::string_view key, std::string_view value)
   } else if (key == "update-check") {
     if (v != "on" && v != "off") return "update-check needs on or off";
     config.UpdateCheck = v == "on";
+  } else if (key == "history") {
+    if (v != "on" && v != "off") return "history needs on or off";
+    config.History = v == "on";
   } else {
     return "unknown setting \"" + std::string(key) + "\"";
   }
   return {};
 }
 
-constexpr std::string_view kValueOptions[] = {"portal-host",  "portal-port", "portal-domain",
-                                              "update-host",  "ca-file",     "resolve",
-                                              "settings-dir", "update-check"};
+constexpr std::string_view kValueOptions[] = {"portal-host",  "portal-port",  "portal-domain",
+                                              "update-host",  "ca-file",      "resolve",
+                                              "settings-dir", "update-check", "history"};
 
 bool TakesValue(std::string_view key) {
   for (const auto name : kValueOptions)
@@ -230,6 +233,7 @@ std::string_view GlobalOptionsHelp() {
          "  --resolve HOST:PORT:ADDRESS connect to ADDRESS for HOST:PORT (repeatable)\n"
          "  --settings-dir DIR          settings folder instead of the per-user one\n"
          "  --update-check on|off       the window's update check at start-up (default on)\n"
+         "  --history on|off            keep downloads in the statement history (default on)\n"
          "  --help, --version           print and exit\n";
 }
 

@@ -20,6 +20,7 @@ struct TConfig {
   std::string SettingsDir;           // empty: the per-user settings folder
   bool TrafficLog = false;           // "-o" as the very first argument
   bool UpdateCheck = true;           // update-check = on|off: the window's check at start-up
+  bool History = true;               // history = on|off: keep every download in the history
 
   // "https://" + host, plus ":port" when the port is not 443.
   std::string PortalOrigin() const;
