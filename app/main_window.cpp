@@ -26,6 +26,7 @@
 #endif
 
 #include "accounts/accounts_file.h"
+#include "app/history_tab.h"
 #include "app/qt_ui_thread.h"
 #include "common/invoice_format.h"
 #include "common/text.h"
@@ -286,6 +287,7 @@ void TfrMain::BuildPanel2() {
   PageControl->addTab(tsMinuty, ilImages_[piUsageTab], W(TabCaption(TStatementView::Vypis)));
   PageControl->addTab(tsRychly, ilImages_[piFastTab], W(TabCaption(TStatementView::Rychly)));
   PageControl->addTab(tsFaktury, ilImages_[piInvoicesTab], W(TabCaption(TStatementView::Faktury)));
+  tsHistoria = new THistoryTab(*this, config_);  // hidden until there is history to show
   PageControl->setCurrentIndex(0);
 
   Bevel2 = Spacer(Panel2, "Bevel2");
@@ -449,6 +451,10 @@ void TfrMain::EnableCommandTimer(bool enabled) {
     TimerCommand->start();
   else
     TimerCommand->stop();
+}
+
+void TfrMain::StatementsDownloaded(const TDownloadedStatements& statements) {
+  tsHistoria->Downloaded(statements);
 }
 
 void TfrMain::showEvent(QShowEvent* event) {

@@ -28,6 +28,7 @@ class QTimer;
 
 namespace orvena {
 
+class THistoryTab;
 class TQtUiThread;
 class TSession;
 class TUpdateCheck;
@@ -77,6 +78,7 @@ class TfrMain : public QWidget, public TSessionHost {
   std::string InputQuery(std::string_view caption, std::string_view prompt) override;
   void ShowMessage(std::string_view text) override;
   void EnableCommandTimer(bool enabled) override;
+  void StatementsDownloaded(const TDownloadedStatements& statements) override;
 
   // Handlers.
   void StartTimerTimer();
@@ -107,6 +109,7 @@ class TfrMain : public QWidget, public TSessionHost {
   QWidget* tsMinuty = nullptr;
   QWidget* tsRychly = nullptr;
   QWidget* tsFaktury = nullptr;
+  THistoryTab* tsHistoria = nullptr;
   QWidget* pContract = nullptr;
   QLabel* lContract = nullptr;
   QComboBox* cbContract = nullptr;
