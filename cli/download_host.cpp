@@ -61,6 +61,11 @@ void TCliHost::EnableCommandTimer(bool enabled) {
   });
 }
 
+void TCliHost::StatementsDownloaded(const TDownloadedStatements& statements) {
+  if (!history_) return;
+  for (const std::string& entry : history_->Record(statements)) LogMessage(entry, -1, lkWarning);
+}
+
 bool TCliHost::LoggedError() const {
   for (const auto& entry : log_)
     if (entry.Kind == lkError) return true;
