@@ -73,9 +73,21 @@ TTenYears& TenYears() {
   return file;
 }
 
+// A copy of the ten-year file to write into, so that the reads see ten years exactly.
+std::string WritableCopy() {
+  const std::string copy = TenYears().Folder + "/written.sqlite3";
+  for (const char* suffix : {"", "-wal"}) {
+    std::filesystem::remove(copy + suffix);
+    if (std::filesystem::exists(TenYears().Path + suffix))
+      std::filesystem::copy_file(TenYears().Path + suffix, copy + suffix);
+  }
+  std::filesystem::remove(copy + "-shm");
+  return copy;
+}
+
 void BM_WriteOneDownload(benchmark::State& state) {
   THistoryStatus status;
-  auto store = THistoryStore::Open(TenYears().Path, true, status);
+  auto store = THistoryStore::Open(WritableCopy(), true, status);
   const TDownloadedStatements download = DayDownload(kDays);
   for (auto _ : state) {
     status = store->Record(download, "2026-12-16T08:00:00Z");
@@ -90,8 +102,9 @@ BENCHMARK(BM_WriteOneDownload)
 // Through the recorder, as the front ends do: open the file, write, close.
 void BM_WriteOneDownloadFromClosedFile(benchmark::State& state) {
   const TDownloadedStatements download = DayDownload(kDays);
+  const std::string path = WritableCopy();
   for (auto _ : state) {
-    THistoryRecorder recorder(TenYears().Path, true);
+    THistoryRecorder recorder(path, true);
     if (!recorder.Record(download).empty()) state.SkipWithError("record failed");
   }
 }

@@ -55,8 +55,9 @@ CREATE TABLE invoice (
 
 // Version 2: a chart reads one caption of one contract over time, and plots it at the
 // statement's own date ("Stav spotreby ku"), so statements get a table of their own with that
-// date and both kinds of rows one table indexed by caption. Invoices keep their euro figures
-// and billing period, for the bar chart and the forecast, and when they were seen.
+// date and both kinds of rows one table, indexed by caption with the figures a chart reads.
+// Invoices keep their euro figures and billing period, for the bar chart and the forecast, and when
+// they were seen.
 constexpr const char* kVersion2 = R"sql(
 CREATE TABLE statement (
   id INTEGER PRIMARY KEY,
@@ -76,7 +77,8 @@ CREATE TABLE statement_row (
   unlimited INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (statement_id, position)
 ) WITHOUT ROWID;
-CREATE INDEX statement_row_by_caption ON statement_row(caption, statement_id);
+CREATE INDEX statement_row_by_caption
+  ON statement_row(caption, statement_id, value, quantity, unit, unlimited);
 INSERT INTO statement (download_id, kind, contract)
   SELECT DISTINCT download_id, 0, contract FROM usage_row ORDER BY download_id, contract;
 INSERT INTO statement (download_id, kind, contract)
