@@ -1,6 +1,7 @@
 #include "common/config.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,34 @@ bool ValidResolve(std::string_view entry) {
   return ParsePort(entry.substr(first + 1, second - first - 1), port);
 }
 
+// A size in bytes, or with the suffix K, M or G (binary: 16M = 16 MiB); at least 1 byte.
+bool ParseSize(std::string_view text, std::size_t& size) {
+  std::size_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'k':
+      case 'K':
+        unit = std::size_t{1} << 10;
+        break;
+      case 'm':
+      case 'M':
+        unit = std::size_t{1} << 20;
+        break;
+      case 'g':
+      case 'G':
+        unit = std::size_t{1} << 30;
+        break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+  }
+  std::size_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value == 0 || value > SIZE_MAX / unit) return false;
+  size = value * unit;
+  return true;
+}
+
 // Applies one setting; returns an error message, or an empty string.
 std::string Apply(TConfig& config, std::string_view key, std::string_view value) {
   const std::string v(value);
@@ -55,6 +84,9 @@ std::string Apply(TConfig& config, std::string_view key, std::string_view value)
   } else if (key == "resolve") {
     if (!ValidResolve(value)) return "resolve needs HOST:PORT:ADDRESS, got \"" + v + "\"";
     config.Resolve.push_back(v);
+  } else if (key == "max-page-size" || key == "max-feed-size") {
+    if (!ParseSize(value, key == "max-page-size" ? config.MaxPageSize : config.MaxFeedSize))
+      return std::string(key) + " needs a size in bytes, or with K, M or G, got \"" + v + "\"";
   } else if (key == "settings-dir") {
     if (v.empty()) return "settings-dir needs a folder";
     config.SettingsDir = v;
@@ -73,9 +105,12 @@ std::string Apply(TConfig& config, std::string_view key, std::string_view value)
 constexpr std::string_view kValueOptions[] = {"portal-host",  "portal-port",  "portal-domain",
                                               "update-host",  "ca-file",      "resolve",
                                               "settings-dir", "update-check", "history"};
+constexpr std::string_view kSizeOptions[] = {"max-page-size", "max-feed-size"};
 
 bool TakesValue(std::string_view key) {
   for (const auto name : kValueOptions)
+    if (name == key) return true;
+  for (const auto name : kSizeOptions)
     if (name == key) return true;
   return false;
 }
@@ -234,6 +269,8 @@ std::string_view GlobalOptionsHelp() {
          "  --settings-dir DIR          settings folder instead of the per-user one\n"
          "  --update-check on|off       the window's update check at start-up (default on)\n"
          "  --history on|off            keep downloads in the statement history (default on)\n"
+         "  --max-page-size SIZE        most a portal page may hold, decompressed (16M)\n"
+         "  --max-feed-size SIZE        most the update feed may hold, decompressed (1M)\n"
          "  --help, --version           print and exit\n";
 }
 

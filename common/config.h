@@ -3,11 +3,16 @@
 // the window program and orvena-cli.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvena {
+
+// What one request may deliver after decompression, unless the installation says otherwise.
+inline constexpr std::size_t kDefaultMaxPageSize = 16 * 1024 * 1024;
+inline constexpr std::size_t kDefaultMaxFeedSize = 1024 * 1024;
 
 struct TConfig {
   std::string PortalHost = "moje.orvena.sk";
@@ -21,6 +26,10 @@ struct TConfig {
   bool TrafficLog = false;           // "-o" as the very first argument
   bool UpdateCheck = true;           // update-check = on|off: the window's check at start-up
   bool History = true;               // history = on|off: keep every download in the history
+
+  // The most one request may deliver after decompression: a portal page, the update feed.
+  std::size_t MaxPageSize = kDefaultMaxPageSize;
+  std::size_t MaxFeedSize = kDefaultMaxFeedSize;
 
   // "https://" + host, plus ":port" when the port is not 443.
   std::string PortalOrigin() const;
