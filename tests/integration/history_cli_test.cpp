@@ -116,7 +116,7 @@ TEST_F(HistoryCli, FiveDownloadsOfTheSeriesListFivePointsPerRow) {
   // Invoices: each once, however often downloaded; the due one marked.
   const TProcessResult invoices = Cli({"history", "invoices", "--format", "json"});
   const json list = json::parse(invoices.Out)["invoices"];
-  ASSERT_EQ(list.size(), 6u);
+  ASSERT_EQ(list.size(), 7u);
   int unpaid = 0;
   for (const auto& invoice : list) {
     EXPECT_NE(invoice["first_seen"], invoice["last_seen"]);
