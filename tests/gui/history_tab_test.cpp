@@ -156,8 +156,20 @@ TEST(HistoryTab, ChartsHoldTheSeriesOfFiveDemoDownloads) {
   EXPECT_FALSE(image.isNull());
   EXPECT_GT(image.width(), 600);
 
+  // Another account without history hides the tab; choosing the demo again brings it back.
+  TKonto other;
+  other.Login = "other";
+  w.Accounts().Add(other);
+  w.AccountsChanged();
+  Choose(w.cbList, "other");
+  EXPECT_FALSE(w.PageControl->isTabVisible(page));
+  EXPECT_NE(w.PageControl->currentIndex(), page);
+  Choose(w.cbList, "demo");
+  EXPECT_TRUE(w.PageControl->isTabVisible(page));
+
   // ORVENA_SCREENSHOT=path.png: the window with the tab shown.
   if (const char* shot = std::getenv("ORVENA_SCREENSHOT")) {
+    w.PageControl->setCurrentIndex(page);
     Choose(tab.cbHistoryContract, "0905123456");
     Choose(tab.cbHistoryRow, "Voľné dáta v SR");
     QTest::qWait(100);
