@@ -9,11 +9,14 @@
 #include "common/config.h"
 #include "common/settings_folder.h"
 #include "common/text.h"
+#include "ui/application_setup.h"
 
 int main(int argc, char** argv) {
   using namespace orvena;
+  PrepareScreenScaling();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QStringLiteral("Orvena"));
+  LoadSlovakTranslations(app);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   TConfig defaults;

@@ -30,6 +30,9 @@ struct TUsageRow {
 };
 using TUsageTable = std::vector<TUsageRow>;
 
+// What an input dialog asks for: a password is masked as it is typed; a code is shown.
+enum class TInputKind { Code, Password };
+
 class TSessionHost {
  public:
   virtual ~TSessionHost() = default;
@@ -60,7 +63,8 @@ class TSessionHost {
   virtual void ShowContractPanel(bool visible) = 0;
 
   // The modal input dialog (empty preset): the text entered, or empty when cancelled.
-  virtual std::string InputQuery(std::string_view caption, std::string_view prompt) = 0;
+  virtual std::string InputQuery(std::string_view caption, std::string_view prompt,
+                                 TInputKind kind) = 0;
   // The modal message box with one OK button.
   virtual void ShowMessage(std::string_view text) = 0;
 

@@ -43,6 +43,7 @@ class TfrKonta : public QDialog {
   void cbNoWebPIDClick();
   void KontoChange();
   bool peHesloKeyDown(QKeyEvent* event);  // true when the key was consumed
+  void PastePassword(const QString& text);
   void bUlozitClick();
 
   bool Ready() const { return ready_; }
