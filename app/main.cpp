@@ -16,11 +16,12 @@ int main(int argc, char** argv) {
   PrepareScreenScaling();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QStringLiteral("Orvena"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("sk.orvena.Orvena"));  // its menu entry
   LoadSlovakTranslations(app);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   TConfig defaults;
-  for (const auto& problem : ApplyConfigFile(defaults, GetAppFolder()))
+  for (const auto& problem : ApplyInstallationConfig(defaults))
     std::cerr << "orvena: " << problem << "\n";
   const TCommandLine line = ParseCommandLine(args, defaults);
   if (line.Help) {

@@ -86,6 +86,30 @@ std::string DottedDate(const std::chrono::year_month_day& date) {
   return buffer;
 }
 
+std::string IsoText(const std::chrono::year_month_day& date) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof(buffer), "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return buffer;
+}
+
+// The billing period that ends the day before the issue date and begins one calendar month
+// earlier.
+std::optional<std::pair<std::chrono::year_month_day, std::chrono::year_month_day>> PeriodOf(
+    std::string_view text) {
+  using namespace std::chrono;
+  const auto issue = ParseDate8(text);
+  if (!issue) return std::nullopt;
+  const year_month_day end{sys_days{*issue} - days{1}};
+  const year_month previous = year_month{end.year(), end.month()} - months{1};
+  // The same day one month back may not exist (30 March -> 30 February): take that
+  // month's last day instead.
+  year_month_day from{previous.year(), previous.month(), end.day()};
+  if (!from.ok()) from = year_month_day{previous / last};
+  const year_month_day start{sys_days{from} + days{1}};
+  return std::pair{start, end};
+}
+
 }  // namespace
 
 TNumberFormat TNumberFormat::FromLocale() {
@@ -113,17 +137,20 @@ std::string FormatDate(std::string_view text) {
 }
 
 std::string FormatPeriod(std::string_view text) {
-  using namespace std::chrono;
-  const auto issue = ParseDate8(text);
-  if (!issue) return {};
-  const year_month_day end{sys_days{*issue} - days{1}};
-  const year_month previous = year_month{end.year(), end.month()} - months{1};
-  // The same day one month back may not exist (30 March -> 30 February): take that
-  // month's last day instead.
-  year_month_day from{previous.year(), previous.month(), end.day()};
-  if (!from.ok()) from = year_month_day{previous / last};
-  const year_month_day start{sys_days{from} + days{1}};
-  return DottedDate(start) + " - " + DottedDate(end);
+  const auto period = PeriodOf(text);
+  if (!period) return {};
+  return DottedDate(period->first) + " - " + DottedDate(period->second);
+}
+
+std::string IsoDate(std::string_view text) {
+  const auto date = ParseDate8(text);
+  return date ? IsoText(*date) : std::string();
+}
+
+std::optional<std::pair<std::string, std::string>> IsoPeriod(std::string_view text) {
+  const auto period = PeriodOf(text);
+  if (!period) return std::nullopt;
+  return std::pair{IsoText(period->first), IsoText(period->second)};
 }
 
 std::string FormatNumber2(long double value, const TNumberFormat& format) {
@@ -156,22 +183,27 @@ std::string FormatNumber2(long double value, const TNumberFormat& format) {
   return out;
 }
 
-std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
+std::optional<TAmount> ConvertAmount(std::string_view text, bool isSkk) {
   const auto parsed = ParseDecimal(text);
-  if (!parsed || !std::isfinite(*parsed)) {
+  if (!parsed || !std::isfinite(*parsed)) return std::nullopt;
+  const long double value = *parsed;
+  TAmount amount{value, value};
+  if (isSkk)
+    amount.Euro = RoundToCents(value / kSkkPerEuro);
+  else
+    amount.Koruna = RoundToCents(value * kSkkPerEuro);
+  return amount;
+}
+
+std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  const auto amount = ConvertAmount(text, isSkk);
+  if (!amount) {
     std::string out(text);
     if (const auto dot = out.find('.'); dot != std::string::npos) out[dot] = ',';
     return out + "0";
   }
-  const long double value = *parsed;
-  long double euro = value;
-  long double koruna = value;
-  if (isSkk)
-    euro = RoundToCents(value / kSkkPerEuro);
-  else
-    koruna = RoundToCents(value * kSkkPerEuro);
-  return FormatNumber2(euro, format) + std::string(" € / "_w) + FormatNumber2(koruna, format) +
-         " Sk";
+  return FormatNumber2(amount->Euro, format) + std::string(" € / "_w) +
+         FormatNumber2(amount->Koruna, format) + " Sk";
 }
 
 }  // namespace orvena

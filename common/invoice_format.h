@@ -2,8 +2,10 @@
 // Every text is Windows-1250.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvena {
 
@@ -27,6 +29,21 @@ std::string FormatDate(std::string_view text);
 // The billing period that ends the day before the issue date "yyyymmdd" and begins one
 // calendar month earlier: "dd.mm.yyyy - dd.mm.yyyy"; "" when the text is no calendar date.
 std::string FormatPeriod(std::string_view text);
+
+// "yyyymmdd" -> "yyyy-mm-dd" (ISO 8601); "" when the text is no calendar date.
+std::string IsoDate(std::string_view text);
+
+// The billing period of FormatPeriod as ISO 8601 dates (first day, last day); nothing when
+// the issue date is no calendar date.
+std::optional<std::pair<std::string, std::string>> IsoPeriod(std::string_view text);
+
+// An amount in both currencies, the converted one rounded to cents as the list shows it.
+struct TAmount {
+  long double Euro = 0;
+  long double Koruna = 0;
+};
+// The amount of a text written with a decimal point; nothing when it is not one number.
+std::optional<TAmount> ConvertAmount(std::string_view text, bool isSkk);
 
 // "€ / Sk" of an amount written with a decimal point; isSkk says the amount is in koruna.
 // A text that is not one number is shown as it stands, with its first point made a comma

@@ -23,19 +23,31 @@ std::optional<std::string> FindRootNode(std::string_view page) {
   return std::nullopt;
 }
 
-std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format) {
-  std::vector<TInvoiceRow> rows;
+std::vector<TInvoiceEntry> ReadInvoiceEntries(std::string_view page) {
+  std::vector<TInvoiceEntry> entries;
   std::size_t position = 1;
   while (const auto m = EntryPattern().Search(page, position)) {
     // Restart at the closing bracket: an entry begins with an opening one, so none is read twice.
     position = m->LastPosition();
     if (m->GroupCount() < 9) continue;
-    const bool isSkk = m->Group(9) == "SKK";
-    rows.push_back(
-        {FormatPeriod(m->Group(6)),
-         {FormatAmount(m->Group(4), isSkk, format), FormatAmount(m->Group(5), isSkk, format),
-          FormatDate(m->Group(6)), FormatDate(m->Group(8)), std::string(m->Group(3))}});
+    entries.push_back({std::string(m->Group(3)), std::string(m->Group(4)), std::string(m->Group(5)),
+                       std::string(m->Group(6)), std::string(m->Group(8)),
+                       std::string(m->Group(9))});
   }
+  return entries;
+}
+
+TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format) {
+  return {FormatPeriod(entry.Issued),
+          {FormatAmount(entry.Amount, entry.IsSkk(), format),
+           FormatAmount(entry.AmountDue, entry.IsSkk(), format), FormatDate(entry.Issued),
+           FormatDate(entry.DueDate), entry.VariableSymbol}};
+}
+
+std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format) {
+  std::vector<TInvoiceRow> rows;
+  for (const TInvoiceEntry& entry : ReadInvoiceEntries(page))
+    rows.push_back(InvoiceRow(entry, format));
   return rows;
 }
 

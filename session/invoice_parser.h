@@ -7,17 +7,22 @@
 #include <vector>
 
 #include "common/invoice_format.h"
+#include "session/statements.h"
 
 namespace orvena {
 
 // Group 1 of var system_rootnode='...'; in the page.
 std::optional<std::string> FindRootNode(std::string_view page);
 
+// The invoice entries of a data page, in page order.
+std::vector<TInvoiceEntry> ReadInvoiceEntries(std::string_view page);
+
 // One row of lvFaktury: the period; amount, amount due, issue date, due date, variable symbol.
 struct TInvoiceRow {
   std::string Caption;
   std::vector<std::string> SubItems;
 };
+TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format);
 std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format);
 
 }  // namespace orvena

@@ -118,6 +118,8 @@ void TSession::Start() {
   host_.ShowContractPanel(false);
   host_.ClearContracts();
   contractTables_.clear();
+  downloaded_ = TDownloadedStatements{};
+  downloaded_.Login = Konto.Login;
   PendingContracts.clear();
   CustomerDN.clear();
   CookieManager = NewSessionCookieManager(config_.PortalHost, config_.EffectivePortalDomain());
@@ -189,8 +191,13 @@ void TSession::FailureRule(THttpThread& Sender) {
 }
 
 void TSession::LogMessage(std::string_view text, int progress, TLogKind kind) {
+  const bool ends = progress == 100 && busy_;
   if (progress == 100) busy_ = false;
   host_.LogMessage(text, progress, kind);
+  if (ends && !downloaded_.Empty()) {
+    const TDownloadedStatements downloaded = std::exchange(downloaded_, {});
+    host_.StatementsDownloaded(downloaded);
+  }
 }
 
 void TSession::StartRequest(THttpMethod method, const std::string& path,

@@ -150,6 +150,8 @@ class TSession {
   std::map<THttpThread*, bool> trailing_;
   // The usage tables filed under the cbContract entries, by entry index.
   std::vector<TUsageTable> contractTables_;
+  // What this session has read so far, reported to the host when it ends.
+  TDownloadedStatements downloaded_;
   // Lets the done-handlers of workers that outlive the session find out.
   std::shared_ptr<TSession*> self_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "accounts/konto.h"
+#include "session/statements.h"
 
 namespace orvena {
 
@@ -21,14 +22,6 @@ enum class TStatementView {
   Faktury,  // lvFaktury on tsFaktury ("Faktúry")
   Rychly,   // lvRychly on tsRychly ("Rýchly internet")
 };
-
-// One row of a usage table: a caption and an optional value. A caption that ends in one
-// blank marks a heading row.
-struct TUsageRow {
-  std::string Caption;
-  std::optional<std::string> Value;
-};
-using TUsageTable = std::vector<TUsageRow>;
 
 // What an input dialog asks for: a password is masked as it is typed; a code is shown.
 enum class TInputKind { Code, Password };
@@ -67,6 +60,10 @@ class TSessionHost {
                                  TInputKind kind) = 0;
   // The modal message box with one OK button.
   virtual void ShowMessage(std::string_view text) = 0;
+
+  // A session that read at least one statement has ended (its last log entry is written):
+  // what it read, for the front end to keep. Requests of the session are over by then.
+  virtual void StatementsDownloaded(const TDownloadedStatements& /*statements*/) {}
 
   // The one-shot 10 ms command timer. When it fires, the host calls
   // TSession::TimerCommandTimer.

@@ -74,6 +74,9 @@ void TSession::Spotreba2RequestDone(THttpThread& Sender, bool Success) {
 
 void TSession::ParseSpotreba(std::string_view page) {
   TUsagePage parsed = ParseUsagePage(page);
+  const auto& number = parsed.Table.front().Value;
+  downloaded_.Usage.push_back(
+      {parsed.Contract.value_or(number.value_or(std::string())), parsed.Table});
   int entry = -1;
   if (parsed.Contract) {
     entry = host_.AddContract(*parsed.Contract);
@@ -139,8 +142,11 @@ void TSession::RychlyRequestDone(THttpThread& Sender, bool Success) {
 }
 
 void TSession::ParseRychly(std::string_view page) {
-  for (const TViewRow& row : ToViewRows(ParseRychlyPage(page)))
+  TUsageTable rows = ParseRychlyPage(page);
+  for (const TViewRow& row : ToViewRows(rows))
     host_.AppendRow(TStatementView::Rychly, row.Caption, row.SubItems);
+  downloaded_.Fast = std::move(rows);
+  downloaded_.SerialNumber = Konto.SN;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,8 +181,12 @@ void TSession::FakturyDataRequestDone(THttpThread& Sender, bool Success) {
     LogMessage(texts::kFakturyOk, 60, lkSuccess);
     host_.ShowStatementsPanel();
     host_.ShowTab(TStatementView::Faktury);
-    for (const TInvoiceRow& row : ParseInvoiceEntries(page, numberFormat_))
+    std::vector<TInvoiceEntry> entries = ReadInvoiceEntries(page);
+    for (const TInvoiceEntry& entry : entries) {
+      const TInvoiceRow row = InvoiceRow(entry, numberFormat_);
       host_.AppendRow(TStatementView::Faktury, row.Caption, row.SubItems);
+    }
+    downloaded_.Invoices = std::move(entries);
   } else {
     LogMessage(texts::kFakturyFailed, 60, lkWarning);
   }

@@ -51,6 +51,8 @@ class TFakeHost final : public TSessionHost {
   std::vector<TInputKind> QuestionKinds;                       // masked or shown, in order
   std::vector<std::string> Messages;
   bool TimerEnabled = false;
+  std::vector<TDownloadedStatements> Downloads;  // reported at each session end
+  std::size_t LogSizeAtDownload = 0;             // entries written before the last report
 
   const TKonto* SelectedAccount() const override { return Account ? &*Account : nullptr; }
   void LogMessage(std::string_view text, int progress, TLogKind kind) override {
@@ -95,6 +97,10 @@ class TFakeHost final : public TSessionHost {
   }
   void ShowMessage(std::string_view text) override { Messages.emplace_back(text); }
   void EnableCommandTimer(bool enabled) override { TimerEnabled = enabled; }
+  void StatementsDownloaded(const TDownloadedStatements& statements) override {
+    Downloads.push_back(statements);
+    LogSizeAtDownload = Log.size();
+  }
 };
 
 // Workers run nothing here: hand-overs happen in the test's own thread.

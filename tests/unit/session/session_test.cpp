@@ -544,6 +544,42 @@ TEST_F(SessionTest, FullSessionFetchesEveryStatementAndShowsIt) {
   EXPECT_EQ(rychly[2].SubItems, std::vector<std::string>{"512.5"});
 }
 
+TEST_F(SessionTest, TheEndedSessionReportsWhatItReadOnceAfterItsLastEntry) {
+  host.Account = Account(true, true, true);
+  Run({Login(kSignedIn, {kLoginOk}, cmSpotreba),
+       Spotreba(UsagePage("222", {"111"}), {kSpotrebaOk}, cmSpotreba2),
+       Spotreba2("111", UsagePage("111"), {kSpotreba2Ok}, cmFaktury),
+       Faktury(kRootPage, {}, cmFakturyData),
+       FakturyData(kInvoicesPage,
+                   {E("Výpis (Posledné faktúry) úspešne stiahnutý"_w, 60, lkSuccess)}, cmRychly),
+       Rychly(kRychlyPage,
+              {E("Výpis (Prenesené dáta - Rýchly internet) úspešne stiahnutý"_w, 80, lkSuccess)}),
+       Logout(kOther, {kLoggedOut})});
+  ASSERT_EQ(host.Downloads.size(), 1u);
+  EXPECT_EQ(host.LogSizeAtDownload, host.Log.size());
+  const TDownloadedStatements& got = host.Downloads.front();
+  EXPECT_EQ(got.Login, host.Account->Login);
+  ASSERT_EQ(got.Usage.size(), 2u);
+  EXPECT_EQ(got.Usage[0].Contract, "222");
+  EXPECT_EQ(got.Usage[1].Contract, "111");
+  EXPECT_EQ(got.Usage[1].Table.front().Value, "111");
+  ASSERT_TRUE(got.Fast.has_value());
+  EXPECT_EQ(got.Fast->size(), 4u);
+  EXPECT_EQ(got.SerialNumber, host.Account->SN);
+  ASSERT_TRUE(got.Invoices.has_value());
+  ASSERT_EQ(got.Invoices->size(), 1u);
+  EXPECT_EQ(got.Invoices->front().VariableSymbol, "1234567890");
+  EXPECT_EQ(got.Invoices->front().Issued, "20100115");
+}
+
+TEST_F(SessionTest, ASessionThatReadNoStatementReportsNothing) {
+  host.Account = Account(true, false, false);
+  session.bStiahnutClick();
+  net.Fail("refused", 0);
+  EXPECT_FALSE(session.Busy());
+  EXPECT_TRUE(host.Downloads.empty());
+}
+
 TEST_F(SessionTest, ThreeContractsAreFiledInChooserOrderAndTheListShowsTheSelectedOne) {
   host.Account = Account(true, false, false);
   Run({Login(kSignedIn, {kLoginOk}, cmSpotreba),
