@@ -201,8 +201,7 @@ void TfrMain::BuildPanel1() {
 // its tallest control.
 void TfrMain::FitPanel1() {
   FitButton(*bStiahnut, {100, kRowHeight},
-            {QStringLiteral("Stiahnúť výpis"), QStringLiteral("Stiahnuť výpis"),
-             QStringLiteral("Zrušiť")});
+            {QStringLiteral("Stiahnuť výpis"), QStringLiteral("Zrušiť")});
   FitButton(*bKonta, {170, kRowHeight});
   FitButton(*bAbout, {101, kRowHeight});
   cbList->setMinimumHeight(std::max(kRowHeight, cbList->sizeHint().height()));
