@@ -51,7 +51,8 @@ class TCliHost final : public TSessionHost {
   int ChosenContract() const override { return chosen_; }
   void ChooseContract(int index) override { chosen_ = index; }
   void ShowContractPanel(bool) override {}
-  std::string InputQuery(std::string_view caption, std::string_view prompt) override;
+  std::string InputQuery(std::string_view caption, std::string_view prompt,
+                         TInputKind kind) override;
   void ShowMessage(std::string_view text) override;
   void EnableCommandTimer(bool enabled) override;
   // Keeps the statements in the history; a failure becomes a warning entry.
