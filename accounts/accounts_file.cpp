@@ -74,17 +74,13 @@ std::string SettingsStateText(const TSettingsLoad& load) {
     case TSettingsState::Sound:
       break;
     case TSettingsState::Recovered:
-      text +=
-          "Súbor s nastaveniami je poškodený, kontá boli načítané zo zálohy settings.temp "
-          "(stav pred posledným uložením)."_w;
+      text += "Nastavenia sú poškodené, kontá sú zo zálohy spred posledného uloženia."_w;
       break;
     case TSettingsState::Damaged:
-      text +=
-          "Súbor s nastaveniami je poškodený a nemá použiteľnú zálohu, kontá môžu byť "
-          "neúplné."_w;
+      text += "Nastavenia sú poškodené a záloha nie je použiteľná, kontá môžu byť neúplné."_w;
       break;
     case TSettingsState::Unreadable:
-      text += "Súbor s nastaveniami sa nedá prečítať: "_w;
+      text += "Nastavenia sa nedajú prečítať: "_w;
       text += Utf8ToCp1250(load.Error);
       break;
   }

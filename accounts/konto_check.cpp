@@ -73,20 +73,26 @@ TKontoFieldCheck CheckKontoFields(std::string_view login, std::string_view pass,
 
 std::string FieldProblemMessage(TFieldProblem problem, std::string_view what,
                                 std::size_t maxChars) {
-  const std::string field(what);
+  std::string text(what);
   switch (problem) {
     case TFieldProblem::None:
       return {};
     case TFieldProblem::NotWindows1250:
-      return field + " holds characters that Windows-1250 cannot hold";
+      text += " obsahuje znaky, ktoré Windows-1250 nepozná"_w;
+      break;
     case TFieldProblem::ControlCharacter:
-      return field + " must not hold control characters";
+      text += " nesmie obsahovať riadiace znaky"_w;
+      break;
     case TFieldProblem::BlankAtEnd:
-      return field + " must not begin or end with a blank";
+      text += " nesmie začínať ani končiť medzerou"_w;
+      break;
     case TFieldProblem::TooLong:
-      return field + " takes at most " + std::to_string(maxChars) + " characters";
+      text += " môže mať najviac "_w;
+      text += std::to_string(maxChars);
+      text += maxChars == 1 ? " znak"_w : maxChars <= 4 ? " znaky"_w : " znakov"_w;
+      break;
   }
-  return {};
+  return text;
 }
 
 std::string KontoFieldMessage(TKontoField field, TFieldProblem problem) {
@@ -108,25 +114,9 @@ std::string KontoFieldMessage(TKontoField field, TFieldProblem problem) {
       name = "Výrobné číslo dátového zariadenia"_w;
       break;
   }
-  std::string text(name);
-  switch (problem) {
-    case TFieldProblem::None:
-      return {};
-    case TFieldProblem::NotWindows1250:
-      text += " obsahuje znaky, ktoré nemožno uložiť!"_w;
-      break;
-    case TFieldProblem::ControlCharacter:
-      text += " nesmie obsahovať riadiace znaky!"_w;
-      break;
-    case TFieldProblem::BlankAtEnd:
-      text += " nesmie začínať ani končiť medzerou!"_w;
-      break;
-    case TFieldProblem::TooLong:
-      text += " môže mať najviac "_w;
-      text += std::to_string(KontoFieldLimit(field));
-      text += " znakov!"_w;
-      break;
-  }
+  // The dialog's messages end in "!", like its other messages.
+  std::string text = FieldProblemMessage(problem, name, KontoFieldLimit(field));
+  if (!text.empty()) text += '!';
   return text;
 }
 

@@ -49,10 +49,11 @@ TKontoFieldCheck CheckKontoFields(std::string_view login, std::string_view pass,
                                   std::string_view id, std::string_view webPid,
                                   std::string_view sn);
 
-// orvena-cli's message, naming the field as its command line does ("LOGIN", "--sn"):
-// "LOGIN must not begin or end with a blank". Empty for None.
+// The message for a problem (Windows-1250), naming the field by `what` (Windows-1250):
+// orvena-cli names it as its command line does ("LOGIN nesmie začínať ani končiť
+// medzerou"). Empty for None.
 std::string FieldProblemMessage(TFieldProblem problem, std::string_view what, std::size_t maxChars);
-// The dialog's message for a field (Windows-1250), in the words of its labels:
+// The same message in the dialog, naming the field as its label does and ending in "!":
 // "Prihlasovacie meno nesmie začínať ani končiť medzerou!". Empty for None.
 std::string KontoFieldMessage(TKontoField field, TFieldProblem problem);
 

@@ -5,13 +5,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <fstream>
 #include <memory>
@@ -229,7 +234,8 @@ TEST_P(KontaDialogPaste, ReplacesTheWholePassword) {
     QApplication::clipboard()->clear();
   dialog->peHeslo->setFocus();
   dialog->peHeslo->setCursorPosition(1);
-  QTest::keyClick(dialog->peHeslo, static_cast<Qt::Key>(c.Key), c.Mods);
+  QKeyEvent press(QEvent::KeyPress, c.Key, c.Mods);  // QTest knows no Paste key
+  QApplication::sendEvent(dialog->peHeslo, &press);
   EXPECT_EQ(dialog->peHeslo->Password(), std::string(Utf8ToCp1250(c.Expected)));
   EXPECT_EQ(dialog->List().Selected()->Pass, std::string(Utf8ToCp1250(c.Expected)));
   EXPECT_EQ(dialog->peHeslo->Password().size(), dialog->peHeslo->text().size());
@@ -241,11 +247,48 @@ INSTANTIATE_TEST_SUITE_P(
         TPasteCase{"CtrlV", Qt::Key_V, Qt::ControlModifier, "nové heslo", "nové heslo"},
         TPasteCase{"ShiftInsert", Qt::Key_Insert, Qt::ShiftModifier, "x1", "x1"},
         TPasteCase{"CtrlShiftV", Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "y2", "y2"},
+        TPasteCase{"PasteKey", Qt::Key_Paste, Qt::NoModifier, "z3", "z3"},
+        // Cut to the field's limit, as typing would stop there.
         TPasteCase{"LongerThanTheTypingLimit", Qt::Key_V, Qt::ControlModifier,
-                   "0123456789abcdefghij", "0123456789abcdefghij"},
+                   "0123456789abcdefghij", "0123456789abcde"},
         TPasteCase{"CtrlVWithoutText", Qt::Key_V, Qt::ControlModifier, nullptr, "old"},
         TPasteCase{"ShiftInsertWithoutText", Qt::Key_Insert, Qt::ShiftModifier, nullptr, "old"}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// The keys the platform binds to paste besides the two above (F18 on X11), a middle click on
+// a platform with a selection, and a dropped text: each replaces the password, scrambled.
+TEST_F(KontaDialog, EveryPastePathReplacesThePasswordScrambled) {
+  TKonto konto = Konto("alfa");
+  konto.Pass = "old";
+  Open({konto});
+  auto expectPassword = [&](const char* utf8, const std::string& how) {
+    EXPECT_EQ(dialog->peHeslo->Password(), Utf8ToCp1250(utf8)) << how;
+    EXPECT_EQ(dialog->List().Selected()->Pass, Utf8ToCp1250(utf8)) << how;
+    EXPECT_NE(dialog->peHeslo->text(), QString::fromUtf8(utf8)) << how;  // held scrambled
+  };
+  int n = 0;
+  for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Paste)) {
+    const std::string text = "kľúč" + std::to_string(++n);
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    QTest::keyClick(dialog->peHeslo, key[0].key(), key[0].keyboardModifiers());
+    expectPassword(text.c_str(), key.toString().toStdString());
+  }
+
+  QClipboard* clipboard = QApplication::clipboard();
+  if (clipboard->supportsSelection()) {
+    clipboard->setText(QStringLiteral("výber"), QClipboard::Selection);
+    QTest::mouseClick(dialog->peHeslo, Qt::MiddleButton, {}, QPoint(5, 5));
+    expectPassword("výber", "middle click");
+  }
+
+  QMimeData dropped;
+  dropped.setText(QStringLiteral("pretiahnuté a dlhšie než pole"));
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog->peHeslo, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog->peHeslo, &drop);
+  expectPassword("pretiahnuté a d", "drop");
+}
 
 TEST_F(KontaDialog, SaveWritesTheFileAndKeepsTheSelectionInTheMainList) {
   Open({Konto("beta"), Konto("delta")}, "delta");
@@ -343,6 +386,119 @@ TEST_F(KontaDialog, TextsAreNotClippedInALargerFont) {
     EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
     EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->metaObject()->className();
   }
+}
+
+// What the settings file cannot keep is refused with the shared messages, before the
+// dialog's own checks, and the account keeps its last accepted values.
+TEST_F(KontaDialog, TextsTheSettingsFileCannotKeepAreRefused) {
+  Open({Konto("alfa")});
+  struct Case {
+    QLineEdit* edit;
+    const char* typed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {dialog->leMeno, "alfa ", "Prihlasovacie meno nesmie začínať ani končiť medzerou!"},
+      {dialog->leMeno, "Setup ", "Prihlasovacie meno nesmie začínať ani končiť medzerou!"},
+      {dialog->leMeno, "日本", "Prihlasovacie meno obsahuje znaky, ktoré Windows-1250 nepozná!"},
+      {dialog->leSN, "SN ",
+       "Výrobné číslo dátového zariadenia nesmie začínať ani končiť medzerou!"},
+      {dialog->lePuk, "12\t4", "ID nesmie obsahovať riadiace znaky!"},
+  };
+  for (const auto& c : cases) {
+    c.edit->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(Cp1250ToUtf8(ErrorShown()), c.message) << c.typed;
+    EXPECT_EQ(dialog->List().Selected()->Login, "alfa") << c.typed;
+    c.edit->clear();
+  }
+  // The password field: a blank at its end is refused as well.
+  dialog->peHeslo->SetPassword("heslo ");
+  EXPECT_EQ(Cp1250ToUtf8(ErrorShown()), "Heslo nesmie začínať ani končiť medzerou!");
+  EXPECT_EQ(dialog->List().Selected()->Pass, "");
+  dialog->peHeslo->SetPassword("heslo");
+  dialog->leMeno->setText(QStringLiteral("alfa b"));
+  EXPECT_EQ(ErrorShown(), "");
+  EXPECT_EQ(dialog->List().Selected()->Login, "alfa b");
+  EXPECT_EQ(dialog->List().Selected()->Pass, "heslo");
+}
+
+// Clicks the button of that text in the next message box, and notes the box's text.
+class TMessageBoxAnswer : public QObject {
+ public:
+  explicit TMessageBoxAnswer(QString button) : button_(std::move(button)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      Text = box->text();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button_) {
+          timer_.stop();
+          b->click();
+        }
+    });
+    timer_.start(10);
+  }
+  QString Text;
+
+ private:
+  QString button_;
+  QTimer timer_;
+};
+
+TEST_F(KontaDialog, ADamagedFileIsSaidAndReplacedOnlyWhenTheUserAgrees) {
+  ASSERT_TRUE(SaveAccounts(file, {Konto("alfa")}, std::nullopt));
+  ASSERT_TRUE(SaveAccounts(file, {Konto("alfa"), Konto("beta")}, std::nullopt));
+  std::string bytes = ReadFile(file);
+  bytes[bytes.size() - 5] = static_cast<char>(bytes[bytes.size() - 5] ^ 1);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+  Open();
+  std::vector<std::string> reports;
+  dialog->SetReport([&](std::string_view text) { reports.emplace_back(text); });
+  const std::string recovered =
+      "Nastavenia sú poškodené, kontá sú zo zálohy spred posledného uloženia.";
+  ASSERT_EQ(reports.size(), 1u);  // said once the window can log it
+  EXPECT_EQ(Cp1250ToUtf8(reports[0]), recovered);
+  EXPECT_EQ(Cp1250ToUtf8(ErrorShown()), recovered);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"alfa"});  // from the backup
+
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  {
+    TMessageBoxAnswer no(QString::fromUtf8("Neukladať"));
+    QTest::mouseClick(dialog->bUlozit, Qt::LeftButton);
+    EXPECT_TRUE(no.Text.startsWith(QString::fromUtf8(recovered.c_str()))) << no.Text.toStdString();
+  }
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(ReadFile(file), bytes);
+  {
+    TMessageBoxAnswer yes(QString::fromUtf8("Nahradiť"));
+    QTest::mouseClick(dialog->bUlozit, Qt::LeftButton);
+  }
+  EXPECT_FALSE(dialog->isVisible());
+  const TAccountsFile stored = LoadAccounts(file);
+  EXPECT_EQ(stored.Load.State, TSettingsState::Sound);
+  EXPECT_EQ(stored.Accounts.size(), 2u);
+  EXPECT_EQ(Logins(cbList), (std::vector<std::string>{"<nové konto 1>"_w.data(), "alfa"}));
+}
+
+TEST_F(KontaDialog, AFailedSaveIsSaidAndTheDialogStaysOpen) {
+  file = dir.filePath(QStringLiteral("missing/settings.dat")).toStdString();
+  Open();
+  std::vector<std::string> reports;
+  dialog->SetReport([&](std::string_view text) { reports.emplace_back(text); });
+  EXPECT_TRUE(reports.empty());
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  TMessageBoxAnswer ok(QStringLiteral("OK"));
+  QTest::mouseClick(dialog->bUlozit, Qt::LeftButton);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(ok.Text.toStdString(), Cp1250ToUtf8(reports[0]));
+  EXPECT_TRUE(
+      ok.Text.startsWith(QString::fromUtf8("Kontá sa nepodarilo uložiť: cannot create"
+                                           " a file in ")))
+      << ok.Text.toStdString();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->List().Count(), 1);  // nothing lost: the user may try again or cancel
+  EXPECT_TRUE(cbList.Empty());
 }
 
 TEST_F(KontaDialog, CreationSelectsTheLastUsedAccountInTheMainList) {

@@ -175,31 +175,31 @@ TEST(KontoFields, TextsTheSettingsFileCannotKeepAreRefused) {
             std::pair(TKontoField::SN, TFieldProblem::NotWindows1250));
 }
 
-TEST(KontoFields, MessagesOfTheCommandLineAndOfTheDialog) {
+TEST(KontoFields, OneMessageForTheCommandLineAndTheDialog) {
   struct Case {
     TFieldProblem problem;
-    const char* cli;     // for "LOGIN", limit 15
-    const char* dialog;  // for the login field, UTF-8
+    std::size_t max;
+    const char* cli;  // UTF-8, for "LOGIN"
   };
   const Case cases[] = {
-      {TFieldProblem::None, "", ""},
-      {TFieldProblem::NotWindows1250, "LOGIN holds characters that Windows-1250 cannot hold",
-       "Prihlasovacie meno obsahuje znaky, ktoré nemožno uložiť!"},
-      {TFieldProblem::ControlCharacter, "LOGIN must not hold control characters",
-       "Prihlasovacie meno nesmie obsahovať riadiace znaky!"},
-      {TFieldProblem::BlankAtEnd, "LOGIN must not begin or end with a blank",
-       "Prihlasovacie meno nesmie začínať ani končiť medzerou!"},
-      {TFieldProblem::TooLong, "LOGIN takes at most 15 characters",
-       "Prihlasovacie meno môže mať najviac 15 znakov!"},
+      {TFieldProblem::None, 15, ""},
+      {TFieldProblem::NotWindows1250, 15, "LOGIN obsahuje znaky, ktoré Windows-1250 nepozná"},
+      {TFieldProblem::ControlCharacter, 15, "LOGIN nesmie obsahovať riadiace znaky"},
+      {TFieldProblem::BlankAtEnd, 15, "LOGIN nesmie začínať ani končiť medzerou"},
+      {TFieldProblem::TooLong, 15, "LOGIN môže mať najviac 15 znakov"},
+      {TFieldProblem::TooLong, 4, "LOGIN môže mať najviac 4 znaky"},
+      {TFieldProblem::TooLong, 1, "LOGIN môže mať najviac 1 znak"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FieldProblemMessage(c.problem, "LOGIN", 15), c.cli);
-    EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Login, c.problem)), c.dialog);
-  }
-  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Pass, TFieldProblem::BlankAtEnd)),
-            "Heslo nesmie začínať ani končiť medzerou!");
-  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::SN, TFieldProblem::TooLong)),
-            "Výrobné číslo dátového zariadenia môže mať najviac 14 znakov!");
+  for (const auto& c : cases)
+    EXPECT_EQ(Cp1250ToUtf8(FieldProblemMessage(c.problem, "LOGIN", c.max)), c.cli);
+  // The dialog names the field by its label and ends the message like its others.
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Login, TFieldProblem::BlankAtEnd)),
+            "Prihlasovacie meno nesmie začínať ani končiť medzerou!");
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Pass, TFieldProblem::NotWindows1250)),
+            "Heslo obsahuje znaky, ktoré Windows-1250 nepozná!");
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::ID, TFieldProblem::TooLong)),
+            "ID môže mať najviac 4 znaky!");
+  EXPECT_EQ(KontoFieldMessage(TKontoField::SN, TFieldProblem::None), "");
 }
 
 TEST(KontoList, MessagesAreTheDialogsTexts) {
