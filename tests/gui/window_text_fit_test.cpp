@@ -171,8 +171,10 @@ TEST(WindowTextFit, EveryWindowAndDialogShowsItsTextsWhole) {
       {texts::kWebpidCaption, texts::kWebpidPrompt, TInputKind::Code},
       {texts::kPukCaption, texts::kPukPrompt, TInputKind::Code},
   };
+  // Captured through init-captures: clang 14 cannot capture structured bindings.
   for (const auto& [caption, prompt, kind] : queries)
-    CheckModal([&] { w.InputQuery(caption, prompt, kind); },
+    CheckModal([&, caption = caption, prompt = prompt,
+                kind = kind] { w.InputQuery(caption, prompt, kind); },
                QStringLiteral("input dialog ") + QString::fromStdString(Cp1250ToUtf8(caption)),
                failures);
   for (const auto text : {texts::kNoLogin, texts::kNoPassword, texts::kNoSn})

@@ -82,7 +82,9 @@ TEST(HistoryCrash, KillDuringWritesLosesNoCommittedDownloadAndLeavesNoPartialOne
   std::mt19937 random(20261216);
   std::set<std::string> committed;
   long first = 0;
-  for (int round = 0; round < 12; ++round) {
+  // Twelve rounds at least, more while a slow machine (a sanitizer build under load) has
+  // let the writer commit too little between the kills.
+  for (int round = 0; round < 12 || (committed.size() <= 12u && round < 60); ++round) {
     const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<>(20, 250)(random));
     std::istringstream printed(RunAndKill(path, first, delay));
     for (std::string line; std::getline(printed, line);) committed.insert("crash-" + line);
