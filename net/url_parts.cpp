@@ -45,7 +45,8 @@ std::optional<TUrlParts> ParseUrl(std::string_view url) {
     parts.HasQuery = true;
     rest = rest.substr(0, q);
   }
-  parts.Path = rest.empty() ? "/" : std::string(rest);
+  // A "#" straight after the host still stands in the path "/", as a browser reads it.
+  parts.Path = !rest.empty() && rest.front() == '/' ? std::string(rest) : "/" + std::string(rest);
   return parts;
 }
 

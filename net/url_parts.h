@@ -12,7 +12,7 @@ struct TUrlParts {
   std::string Scheme;  // lower case: "http", "https"
   std::string Host;    // as written (no user info, no port); IPv6 keeps its brackets
   std::string Port;    // as written; empty when the address names none
-  std::string Path;    // from the first "/" up to "?"; "/" when empty
+  std::string Path;    // from the first "/" up to "?"; "/" when empty or before a "#"
   std::string Query;   // after "?"; empty when none
   bool HasQuery = false;
 };

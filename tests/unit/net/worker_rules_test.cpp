@@ -59,6 +59,9 @@ TEST(RefreshRule, BuildsRelativeTargetsFromTheCurrentAddress) {
       {"Https://other.sk/p", "https://h.sk/a/b", "https://h.sk/a/ttps://other.sk/p"},
       // A "#" is part of the query it stands in.
       {"/word", "https://h.sk/a/p?root=x#y", "https://h.sk/a/word?root=x#y"},
+      // A "#" straight after the host does not glue the target onto the host name.
+      {"/word", "https://h.sk#y", "https://h.sk/word"},
+      {"/word", "https://h.sk:8443#y?q", "https://h.sk:8443/word?q"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " from " + c.current);
