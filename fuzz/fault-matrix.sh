@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one orvena-cli download per fault and session step against orvena-portal and prints
-# a Markdown table of the outcomes: the exit status and the last activity-log entry.
+# a Markdown table of the outcomes: the exit status and the telling activity-log entry.
 #   fuzz/fault-matrix.sh [BUILD_DIR]        (default build; needs orvena-cli and orvena-portal)
 # Faults are the portal's fault knobs (docs/portal.md) put on the step's address; a refused
 # connection and a certificate nobody trusts can only meet the first request, the sign-in.
@@ -19,7 +19,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Session steps: a name and the portal addresses the step requests.
-steps=("sign-in:login" "code check:webPID" "usage:usage" "invoices:invoices,invoiceData"
+steps=("sign-in:login,home" "code check:webPID" "usage:usage" "invoices:invoices,invoiceData"
   "fast internet:fast" "sign-out:logout")
 
 # Faults: a name and the JSON of the fault without its page ("" for the special ones).
@@ -60,7 +60,8 @@ scenario() {  # FAULTS_JSON -> the webPID scenario with those faults
   printf '  ],\n  "faults": [%s]\n}\n' "$1" >>"$work/scenario.json"
 }
 
-# One download; prints "exit | last log entry".
+# One download; prints "exit status: entry", the entry being the first one of the activity log
+# that is neither a step starting ("... ...") nor a step that went well, else the last one.
 download() {  # extra client options...
   local host=moje.orvena.test port=$https_port
   local args=(--portal-host "$host" --portal-port "$port" --resolve "$host:$port:127.0.0.1"
@@ -69,7 +70,10 @@ download() {  # extra client options...
     --invoices --fast --sn SN2223 --webpid 12345 </dev/null >/dev/null 2>"$work/cli.err"
   local status=$?
   local last
-  last=$(grep -v '^orvena-cli' "$work/cli.err" | tail -1 | sed 's/^[^-]* - //; s/|/\\|/g')
+  last=$(grep -v '^orvena-cli' "$work/cli.err" | sed 's/^[^-]* - //' |
+    grep -v -E ' \.\.\.$|[Úú]spešne' | head -1)
+  [[ -n $last ]] || last=$(grep -v '^orvena-cli' "$work/cli.err" | tail -1 | sed 's/^[^-]* - //')
+  last=${last//|/\\|}
   printf '%s: %s' "$status" "$last"
 }
 
