@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::cerr << "orvena: " << problem << "\n";
   const TCommandLine line = ParseCommandLine(args, defaults);
   if (line.Help) {
-    std::cout << "Usage: orvena [-o] [GLOBAL OPTIONS]\n\n" << GlobalOptionsHelp();
+    std::cout << line.HelpText;
     return 0;
   }
   if (line.Version) {

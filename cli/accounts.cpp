@@ -1,4 +1,5 @@
 // orvena-cli accounts: the stored accounts, edited with the accounts dialog's rules.
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "accounts/konto_check.h"
 #include "accounts/konto_list.h"
 #include "cli/accounts_password.h"
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "common/ansi_case.h"
 #include "common/settings_folder.h"
@@ -19,28 +21,9 @@
 namespace orvena::cli {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: orvena-cli [GLOBAL OPTIONS] accounts list [--format tsv|json]\n"
-    "       orvena-cli [GLOBAL OPTIONS] accounts add LOGIN [FLAGS]\n"
-    "       orvena-cli [GLOBAL OPTIONS] accounts set LOGIN [FLAGS] [--rename NEW]\n"
-    "       orvena-cli [GLOBAL OPTIONS] accounts delete LOGIN\n"
-    "\n"
-    "FLAGS: --usage|--no-usage --invoices|--no-invoices --fast|--no-fast --sn SN --id CODE\n"
-    "       --webpid CODE --no-webpid|--use-webpid --password|--no-password\n"
-    "\n"
-    "Edits the stored accounts with the accounts dialog's rules and messages; a refused change\n"
-    "prints the message, writes nothing and exits with 2. A new account downloads the usage\n"
-    "statement only unless FLAGS say otherwise. LOGIN is matched without regard to case.\n"
-    "--password takes the password from $ORVENA_PASSWORD, else asks for it on the terminal\n"
-    "(without echo) or reads one line of standard input; end of input clears it.\n"
-    "Limits: LOGIN and the password 15 characters, --id 4, --webpid 5, --sn 14; no control\n"
-    "characters and no blank at either end, since the settings file cannot keep them.\n"
-    "\n"
-    "list --format tsv (the default): a header line, then one line per account in the\n"
-    "dialog's order, fields separated by tabs:\n"
-    "  login usage invoices fast sn id webpid no_webpid has_password\n"
-    "with 1 or 0 for the flags. list --format json: an array of objects with those keys,\n"
-    "flags as true/false. Passwords are never printed.\n";
+// The value an option with an optional value gets when it is given alone ("--id"): the
+// code is then taken from the environment or asked for, never from the command line.
+constexpr const char* kAsk = "\x01";
 
 // Windows-1250 text for the terminal: UTF-8 with plain line ends.
 std::string ToTerminal(std::string_view text) {
@@ -57,48 +40,8 @@ std::string ToTerminal(std::string_view text) {
 struct TEdits {
   std::optional<bool> Orvena, Faktury, Rychly, NoWebPID;
   std::optional<std::string> SN, ID, WebPID, Rename;  // UTF-8, as given
-  enum class TPassword { Keep, Ask, Clear } Password = TPassword::Keep;
+  bool AskPassword = false, ClearPassword = false;
 };
-
-bool ParseEdits(const std::vector<std::string>& args, std::size_t from, bool allowRename,
-                TEdits& edits, std::string& error) {
-  for (std::size_t k = from; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    const auto value = [&](std::optional<std::string>& into) {
-      if (k + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return false;
-      }
-      into = args[++k];
-      return true;
-    };
-    if (arg == "--usage" || arg == "--no-usage") {
-      edits.Orvena = arg == "--usage";
-    } else if (arg == "--invoices" || arg == "--no-invoices") {
-      edits.Faktury = arg == "--invoices";
-    } else if (arg == "--fast" || arg == "--no-fast") {
-      edits.Rychly = arg == "--fast";
-    } else if (arg == "--no-webpid" || arg == "--use-webpid") {
-      edits.NoWebPID = arg == "--no-webpid";
-    } else if (arg == "--password") {
-      edits.Password = TEdits::TPassword::Ask;
-    } else if (arg == "--no-password") {
-      edits.Password = TEdits::TPassword::Clear;
-    } else if (arg == "--sn") {
-      if (!value(edits.SN)) return false;
-    } else if (arg == "--id") {
-      if (!value(edits.ID)) return false;
-    } else if (arg == "--webpid") {
-      if (!value(edits.WebPID)) return false;
-    } else if (arg == "--rename" && allowRename) {
-      if (!value(edits.Rename)) return false;
-    } else {
-      error = "unknown argument \"" + arg + "\"";
-      return false;
-    }
-  }
-  return true;
-}
 
 // A field as the settings file stores it, refused when the file could not keep it or the
 // dialog could not have taken it.
@@ -106,21 +49,22 @@ bool ToField(std::string_view what, std::string_view utf8, std::size_t maxChars,
              std::string& error) {
   std::string cp1250 = Utf8ToCp1250(utf8);
   if (Cp1250ToUtf8(cp1250) != utf8) {
-    error = std::string(what) + " holds characters that Windows-1250 cannot hold";
+    error = std::string(what) + " obsahuje znaky, ktoré Windows-1250 nepozná";
     return false;
   }
   for (const char c : cp1250) {
     if (static_cast<unsigned char>(c) < 0x20) {
-      error = std::string(what) + " must not hold control characters";
+      error = std::string(what) + " nesmie obsahovať riadiace znaky";
       return false;
     }
   }
   if (!cp1250.empty() && (cp1250.front() == ' ' || cp1250.back() == ' ')) {
-    error = std::string(what) + " must not begin or end with a blank";
+    error = std::string(what) + " nesmie začínať ani končiť medzerou";
     return false;
   }
   if (cp1250.size() > maxChars) {
-    error = std::string(what) + " takes at most " + std::to_string(maxChars) + " characters";
+    const char* chars = maxChars == 1 ? " znak" : maxChars <= 4 ? " znaky" : " znakov";
+    error = std::string(what) + " môže mať najviac " + std::to_string(maxChars) + chars;
     return false;
   }
   field = std::move(cp1250);
@@ -133,24 +77,56 @@ bool ApplyEdits(const TEdits& edits, TKonto& konto, std::string& error) {
   if (edits.Rychly) konto.Rychly = *edits.Rychly;
   if (edits.NoWebPID) konto.NoWebPID = *edits.NoWebPID;
   if (edits.SN && !ToField("--sn", *edits.SN, 14, konto.SN, error)) return false;
-  if (edits.ID && !ToField("--id", *edits.ID, 4, konto.ID, error)) return false;
-  if (edits.WebPID && !ToField("--webpid", *edits.WebPID, 5, konto.WebPID, error)) return false;
+  if (edits.ID && *edits.ID != kAsk && !ToField("--id", *edits.ID, 4, konto.ID, error))
+    return false;
+  if (edits.WebPID && *edits.WebPID != kAsk &&
+      !ToField("--webpid", *edits.WebPID, 5, konto.WebPID, error))
+    return false;
   if (edits.Rename && !ToField("NEW", *edits.Rename, 15, konto.Login, error)) return false;
-  if (edits.Password == TEdits::TPassword::Clear) konto.Pass.clear();
+  if (edits.ClearPassword) konto.Pass.clear();
   return true;
 }
 
-int List(TContext& context, const TKontoList& list) {
-  std::string format = "tsv";
-  for (std::size_t k = 1; k < context.Args.size(); ++k) {
-    if (context.Args[k] == "--format" && k + 1 < context.Args.size()) {
-      format = context.Args[++k];
-    } else {
-      context.Err << "orvena-cli: unknown argument \"" << context.Args[k] << "\"\n";
-      return kExitNotStarted;
+// The secrets the edits ask for, read in a fixed order: password, ID code, webPID code.
+// False after saying what is missing.
+bool AskSecrets(TContext& context, const TEdits& edits, TKonto& konto) {
+  struct TSecret {
+    bool Wanted;
+    const char* Env;
+    const char* Prompt;
+    const char* Name;
+    const char* Missing;
+    std::size_t MaxChars;
+    std::string* Field;
+  };
+  const TSecret secrets[] = {
+      {edits.AskPassword, "ORVENA_PASSWORD", "Heslo: ", "heslo", "heslo nebolo zadané", 15,
+       &konto.Pass},
+      {edits.ID && *edits.ID == kAsk, "ORVENA_ID", "ID kód: ", "ID kód", "ID kód nebol zadaný", 4,
+       &konto.ID},
+      {edits.WebPID && *edits.WebPID == kAsk, "ORVENA_WEBPID", "WebPID kód: ", "webPID kód",
+       "webPID kód nebol zadaný", 5, &konto.WebPID},
+  };
+  for (const TSecret& secret : secrets) {
+    if (!secret.Wanted) continue;
+    const auto typed = ReadAccountSecret(context.In, context.Err, secret.Env, secret.Prompt);
+    if (!typed) {
+      // A script without a terminal must not clear what is stored by mistake.
+      context.Err << "orvena-cli: " << secret.Missing << " (ani v " << secret.Env
+                  << "); nič sa nezapísalo\n";
+      return false;
+    }
+    std::string error;
+    if (!ToField(secret.Name, *typed, secret.MaxChars, *secret.Field, error)) {
+      context.Err << "orvena-cli: " << error << "\n";
+      return false;
     }
   }
-  if (format == "json") {
+  return true;
+}
+
+void List(TContext& context, const TKontoList& list, bool json) {
+  if (json) {
     auto out = nlohmann::ordered_json::array();
     for (const auto& konto : list.Items()) {
       out.push_back({{"login", Cp1250ToUtf8(konto.Login)},
@@ -164,11 +140,7 @@ int List(TContext& context, const TKontoList& list) {
                      {"has_password", !konto.Pass.empty()}});
     }
     context.Out << out.dump(2) << "\n";
-    return kExitOk;
-  }
-  if (format != "tsv") {
-    context.Err << "orvena-cli: --format takes tsv or json\n";
-    return kExitNotStarted;
+    return;
   }
   const auto flag = [](bool value) { return value ? "1" : "0"; };
   context.Out << "login\tusage\tinvoices\tfast\tsn\tid\twebpid\tno_webpid\thas_password\n";
@@ -179,40 +151,106 @@ int List(TContext& context, const TKontoList& list) {
                 << Cp1250ToUtf8(konto.WebPID) << '\t' << flag(konto.NoWebPID) << '\t'
                 << flag(!konto.Pass.empty()) << '\n';
   }
-  return kExitOk;
 }
 
-}  // namespace
+constexpr const char* kFlags =
+    "FLAGS: --usage|--no-usage --invoices|--no-invoices --fast|--no-fast --sn SN\n"
+    "       --id [CODE] --webpid [CODE] --no-webpid|--use-webpid --password|--no-password";
 
-int RunAccounts(TContext& context) {
-  const auto& args = context.Args;
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    context.Out << kHelp;
-    return kExitOk;
-  }
-  const std::string command = args.empty() ? std::string() : args[0];
-  const bool edits = command == "add" || command == "set" || command == "delete";
-  if (command != "list" && !edits) {
-    context.Err << "orvena-cli: accounts takes list, add, set or delete\n" << kHelp;
-    return kExitNotStarted;
-  }
-  if (edits && args.size() < 2) {
-    context.Err << "orvena-cli: accounts " << command << " needs LOGIN\n";
-    return kExitNotStarted;
+class TAccountsCommand final : public TCommand {
+ public:
+  CLI::App* Define(CLI::App& parent) override {
+    CLI::App* app = parent.add_subcommand(
+        "accounts",
+        "Spravuje uložené kontá podľa pravidiel dialógu Kontá. Odmietnutá zmena vypíše správu\n"
+        "dialógu, nič nezapíše a skončí kódom 2. LOGIN sa hľadá bez ohľadu na veľkosť písmen.");
+    app->require_subcommand(1);
+    SetSynopsis(*app, std::string("orvena-cli accounts list [--format tsv|json]\n"
+                                  "orvena-cli accounts add LOGIN [FLAGS]\n"
+                                  "orvena-cli accounts set LOGIN [FLAGS] [--rename NEW]\n"
+                                  "orvena-cli accounts delete LOGIN\n") +
+                          kFlags);
+
+    list_ = app->add_subcommand(
+        "list",
+        "Vypíše kontá v poradí dialógu. tsv: riadok hlavičky\n"
+        "  login usage invoices fast sn id webpid no_webpid has_password\n"
+        "a riadok na konto (príznaky 1/0); json: pole objektov s týmito kľúčmi (príznaky\n"
+        "true/false). Heslá sa nikdy nevypisujú.");
+    SetSynopsis(*list_, "orvena-cli accounts list [--format tsv|json]");
+    AddFormatOption(*list_, format_);
+
+    add_ = app->add_subcommand(
+        "add",
+        "Pridá konto. Nové konto sťahuje len výpis minút, SMS/MMS a dát, kým FLAGS\n"
+        "nepovedia inak.");
+    SetSynopsis(*add_, std::string("orvena-cli accounts add LOGIN [FLAGS]\n") + kFlags);
+    add_->add_option("LOGIN", login_, "prihlasovacie meno (najviac 15 znakov)")->required();
+    DefineEdits(*add_);
+
+    set_ = app->add_subcommand("set", "Zmení uložené konto.");
+    SetSynopsis(*set_,
+                std::string("orvena-cli accounts set LOGIN [FLAGS] [--rename NEW]\n") + kFlags);
+    set_->add_option("LOGIN", login_, "prihlasovacie meno uloženého konta")->required();
+    DefineEdits(*set_);
+    set_->add_option_function<std::string>(
+            "--rename", [this](const std::string& value) { edits_.Rename = value; },
+            "nové prihlasovacie meno")
+        ->type_name("NEW");
+
+    delete_ = app->add_subcommand("delete", "Zmaže uložené konto.");
+    SetSynopsis(*delete_, "orvena-cli accounts delete LOGIN");
+    delete_->add_option("LOGIN", login_, "prihlasovacie meno uloženého konta")->required();
+    return app;
   }
 
-  TEdits wanted;
-  std::string error;
-  if (command == "delete" && args.size() > 2) {
-    context.Err << "orvena-cli: unknown argument \"" << args[2] << "\"\n";
-    return kExitNotStarted;
-  }
-  if ((command == "add" || command == "set") &&
-      !ParseEdits(args, 2, command == "set", wanted, error)) {
-    context.Err << "orvena-cli: " << error << "\n";
-    return kExitNotStarted;
+  int Run(TContext& context) override;
+
+ private:
+  // The FLAGS of add and set. Without a value, --id and --webpid take the code from
+  // ORVENA_ID and ORVENA_WEBPID or ask for it, as --password does.
+  void DefineEdits(CLI::App& app) {
+    const auto pair = [&](const char* on, const char* off, std::optional<bool>& field,
+                          const char* onHelp, const char* offHelp) {
+      auto* yes = app.add_flag_callback(
+          on, [&field] { field = true; }, onHelp);
+      auto* no = app.add_flag_callback(
+          off, [&field] { field = false; }, offHelp);
+      yes->excludes(no);
+    };
+    pair("--usage", "--no-usage", edits_.Orvena, "sťahovať výpis minút, SMS/MMS a dát",
+         "nesťahovať ho");
+    pair("--invoices", "--no-invoices", edits_.Faktury, "sťahovať faktúry", "nesťahovať ich");
+    pair("--fast", "--no-fast", edits_.Rychly, "sťahovať výpis dátového zariadenia",
+         "nesťahovať ho");
+    pair("--no-webpid", "--use-webpid", edits_.NoWebPID, "nepoužívať webPID kód",
+         "používať webPID kód");
+    app.add_option_function<std::string>(
+           "--sn", [this](const std::string& value) { edits_.SN = value; },
+           "výrobné číslo dátového zariadenia (najviac 14 znakov)")
+        ->type_name("SN");
+    const auto code = [&](const char* name, std::optional<std::string>& field, const char* help) {
+      app.add_option_function<std::string>(
+             name, [&field](const std::string& value) { field = value; }, help)
+          ->expected(0, 1)
+          ->default_str(kAsk)
+          ->option_text("[CODE]");
+    };
+    code("--id", edits_.ID, "ID kód, 4 znaky (bez hodnoty: z ORVENA_ID alebo otázka)");
+    code("--webpid", edits_.WebPID,
+         "webPID kód, 5 znakov (bez hodnoty: z ORVENA_WEBPID alebo otázka)");
+    auto* ask = app.add_flag("--password", edits_.AskPassword,
+                             "heslo z ORVENA_PASSWORD, inak otázka (nikdy argument)");
+    auto* clear = app.add_flag("--no-password", edits_.ClearPassword, "zmaže uložené heslo");
+    ask->excludes(clear);
   }
 
+  CLI::App *list_ = nullptr, *add_ = nullptr, *set_ = nullptr, *delete_ = nullptr;
+  std::string login_, format_ = "tsv";
+  TEdits edits_;
+};
+
+int TAccountsCommand::Run(TContext& context) {
   const TSettingsFolder folder = GetSettingsFolder(context.Config);
   if (!folder.Ok()) {
     context.Err << ToTerminal(folder.Error) << "\n";
@@ -224,34 +262,39 @@ int RunAccounts(TContext& context) {
   const TAccountsFile stored = LoadAccounts(file);
   if (exists && !stored.Readable) {
     // Writing now would replace accounts that we could not read.
-    context.Err << "orvena-cli: cannot read the settings file " << file << "\n";
+    context.Err << "orvena-cli: súbor s nastaveniami " << file << " sa nedá prečítať\n";
     return kExitFailed;
   }
   TKontoList list;
   for (const auto& konto : stored.Accounts) list.Add(konto);
-  if (command == "list") return List(context, list);
+  if (list_->parsed()) {
+    List(context, list, format_ == "json");
+    return kExitOk;
+  }
 
   // A new login must be one the file keeps; an existing one is only looked up, so that an
   // account stored by other means can still be changed or deleted.
-  std::string login = Utf8ToCp1250(args[1]);
-  if (command == "add" && !ToField("LOGIN", args[1], 15, login, error)) {
+  const bool adding = add_->parsed();
+  std::string error;
+  std::string login = Utf8ToCp1250(login_);
+  if (adding && !ToField("LOGIN", login_, 15, login, error)) {
     context.Err << "orvena-cli: " << error << "\n";
     return kExitNotStarted;
   }
-  const int index = command == "add" ? -1 : list.IndexOf(login);
-  if (command != "add" && index < 0) {
-    context.Err << "orvena-cli: no stored account \"" << args[1] << "\"\n";
+  const int index = adding ? -1 : list.IndexOf(login);
+  if (!adding && index < 0) {
+    context.Err << "orvena-cli: nie je uložené konto \"" << login_ << "\"\n";
     return kExitNotStarted;
   }
 
   std::optional<std::string> lastUser;
   if (!stored.LastUser.empty()) lastUser = stored.LastUser;
-  if (command == "delete") {
+  if (delete_->parsed()) {
     list.Delete(index);
   } else {
-    TKonto fields = command == "add" ? NewKonto(list) : list[index];
-    if (command == "add") fields.Login = login;
-    if (!ApplyEdits(wanted, fields, error)) {
+    TKonto fields = adding ? NewKonto(list) : list[index];
+    if (adding) fields.Login = login;
+    if (!ApplyEdits(edits_, fields, error)) {
       context.Err << "orvena-cli: " << error << "\n";
       return kExitNotStarted;
     }
@@ -259,13 +302,7 @@ int RunAccounts(TContext& context) {
       context.Err << ToTerminal(KontoCheckMessage(check)) << "\n";
       return kExitNotStarted;
     }
-    if (wanted.Password == TEdits::TPassword::Ask) {
-      const std::string typed = ReadAccountPassword(context.In, context.Err, "Heslo: ");
-      if (!ToField("the password", typed, 15, fields.Pass, error)) {
-        context.Err << "orvena-cli: " << error << "\n";
-        return kExitNotStarted;
-      }
-    }
+    if (!AskSecrets(context, edits_, fields)) return kExitNotStarted;
     if (index >= 0 && lastUser && AnsiSameText(*lastUser, list[index].Login))
       lastUser = fields.Login;
     if (index >= 0)
@@ -275,10 +312,16 @@ int RunAccounts(TContext& context) {
   }
 
   if (!SaveAccounts(file, list.Items(), lastUser)) {
-    context.Err << "orvena-cli: cannot write the settings file " << file << "\n";
+    context.Err << "orvena-cli: súbor s nastaveniami " << file << " sa nedá zapísať\n";
     return kExitFailed;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewAccountsCommand() {
+  return std::make_unique<TAccountsCommand>();
 }
 
 }  // namespace orvena::cli

@@ -61,10 +61,4 @@ void TCliHost::EnableCommandTimer(bool enabled) {
   });
 }
 
-bool TCliHost::LoggedError() const {
-  for (const auto& entry : log_)
-    if (entry.Kind == lkError) return true;
-  return false;
-}
-
 }  // namespace orvena::cli

@@ -52,15 +52,19 @@ class TCliHost final : public TSessionHost {
   void ShowContractPanel(bool) override {}
   std::string InputQuery(std::string_view caption, std::string_view prompt) override;
   void ShowMessage(std::string_view text) override;
+  void StatementsDownloaded(const TDownloadedStatements& statements) override {
+    statements_ = statements;
+  }
   void EnableCommandTimer(bool enabled) override;
 
   // What the session left behind.
   bool Started() const { return started_; }
-  bool LoggedError() const;
   const std::vector<TCliLogEntry>& Log() const { return log_; }
   bool TabShown(TStatementView view) const { return tabs_.count(view) != 0; }
   const std::vector<TViewRow>& Rows(TStatementView view) { return views_[view]; }
   const std::vector<std::string>& Contracts() const { return contracts_; }
+  // What the session read, as it reported it at its end (empty when it read nothing).
+  const TDownloadedStatements& Statements() const { return statements_; }
 
  private:
   TEventLoop& loop_;
@@ -76,6 +80,7 @@ class TCliHost final : public TSessionHost {
   std::map<TStatementView, std::vector<TViewRow>> views_;
   std::vector<std::string> contracts_;
   int chosen_ = -1;
+  TDownloadedStatements statements_;
 };
 
 }  // namespace orvena::cli
