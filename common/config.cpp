@@ -220,6 +220,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, TConfig defa
   CLI::App app("Stiahne výpisy zo samoobslužného portálu Orvena a ukáže ich v okne.", "orvena");
   app.get_formatter()->label("Usage", "Použitie");
   app.get_formatter()->label("OPTIONS", "VOĽBY");
+  app.get_formatter()->column_width(31);
   app.allow_extras();
   AddGlobalOptions(app, result.Config);
   try {
