@@ -1,69 +1,147 @@
-// The page parsers on pages of growing size: the time per page must grow linearly with it.
+// Every page parser and worker rule on every generated page of bench/pages.h, at 4 KiB, 1 MiB
+// and 16 MiB. Each run reports bytes per second (of processor time); the summary at the end
+// gives, per parser and page, the throughput at 16 MiB and how much longer 16 MiB takes than
+// 1 MiB: a linear parser stays near 16, and the target is at most 20.
+//
+//   parsers_bench [--benchmark_filter=REGEX] [other Google Benchmark options]
+// Names read parser/page/size, for example "usage/long-tag-options/1MiB".
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bench/pages.h"
 #include "common/invoice_format.h"
-#include "common/text.h"
+#include "net/charset_rule.h"
+#include "net/refresh_rule.h"
+#include "session/fast_parser.h"
 #include "session/invoice_parser.h"
 #include "session/usage_parser.h"
 
 namespace {
 
 using namespace orvena;
+using bench::MakePage;
+using bench::TPage;
 
-// A usage page with `rows` table rows: heading pairs, div-wrapped and plain cells.
-std::string UsagePage(std::int64_t rows) {
-  std::string page = "<html><body><form><table><tbody><tr><td>";
-  page += "Stav spotreby pre telefónne číslo"_w;
-  page += "</td><td class=\"value\">0905123456</td></tr><tr><td>";
-  page += "Stav spotreby ku"_w;
-  page += "</td><td class=\"value\">15.01.2010</td></tr></tbody></table>\n<table><tbody>\n";
-  for (std::int64_t i = 0; i < rows; ++i) {
-    if (i % 10 == 0)
-      page += "<tr><th>Skupina</th><th>Zostatok</th></tr>\n";
-    else if (i % 2 == 0)
-      page += "<tr><td>Položka " + std::to_string(i) + "</td><td><div class=\"num\">" +
-              std::to_string(i * 7) + " min</div></td></tr>\n";
-    else
-      page += "<tr><td class=\"c\">  Položka " + std::to_string(i) + " </td><td>" +
-              std::to_string(i) + " SMS</td></tr>\n";
-  }
-  page += "</tbody></table></form></body></html>\n";
-  return page;
+struct TParser {
+  const char* Name;
+  TPage Realistic;
+  std::function<void(std::string_view)> Run;
+};
+
+const std::vector<TParser>& Parsers() {
+  static const TNumberFormat format;
+  static const std::vector<TParser> parsers = {
+      {"usage", TPage::Usage,
+       [](std::string_view page) { benchmark::DoNotOptimize(ParseUsagePage(page)); }},
+      {"contracts", TPage::Contracts,
+       [](std::string_view page) { benchmark::DoNotOptimize(ParseContractList(page)); }},
+      {"fast", TPage::Fast,
+       [](std::string_view page) {
+         benchmark::DoNotOptimize(ClassifyRychlyPage(page));
+         benchmark::DoNotOptimize(ParseRychlyPage(page));
+       }},
+      {"invoices", TPage::Invoices,
+       [](std::string_view page) {
+         benchmark::DoNotOptimize(FindRootNode(page));
+         benchmark::DoNotOptimize(ParseInvoiceEntries(page, format));
+       }},
+      {"charset", TPage::Charset,
+       [](std::string_view page) { benchmark::DoNotOptimize(ApplyCharsetRule(page)); }},
+      {"refresh", TPage::Refresh,
+       [](std::string_view page) { benchmark::DoNotOptimize(FindRefreshTarget(page)); }},
+  };
+  return parsers;
 }
 
-// An invoices data page with `entries` entries in euro and in koruna.
-std::string InvoicesPage(std::int64_t entries) {
-  std::string page = "<script>\nvar data_invoices = [";
-  for (std::int64_t i = 0; i < entries; ++i) {
-    if (i > 0) page += ',';
-    page += "[" + std::to_string(i) + ",2,'Fakt','" + std::to_string(1000000 + i) + "'," +
-            std::to_string(i % 500) + ".5," + (i % 3 == 0 ? "0" : "12.34") +
-            ",20100115,3,20100129,'" + (i % 2 == 0 ? "EUR" : "SKK") + "']";
-  }
-  page += "];\n</script>\n";
-  return page;
+constexpr TPage kHostilePages[] = {
+    TPage::NoMarkup,     TPage::UnmatchedCells, TPage::LongSelection,    TPage::LongOptions,
+    TPage::LongCustomer, TPage::LongRefresh,    TPage::UnterminatedMetas};
+
+constexpr std::pair<std::size_t, const char*> kSizes[] = {
+    {4u << 10, "4KiB"}, {1u << 20, "1MiB"}, {16u << 20, "16MiB"}};
+
+// Pages are made once and shared by the parsers.
+const std::string& Page(TPage kind, std::size_t size) {
+  static std::map<std::pair<TPage, std::size_t>, std::string> cache;
+  auto [it, added] = cache.try_emplace({kind, size});
+  if (added) it->second = MakePage(kind, size);
+  return it->second;
 }
 
-void BM_ParseUsagePage(benchmark::State& state) {
-  const std::string page = UsagePage(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(ParseUsagePage(page));
+void RunParser(benchmark::State& state, const TParser* parser, TPage kind, std::size_t size) {
+  const std::string& page = Page(kind, size);
+  for (auto _ : state) parser->Run(page);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-  state.SetComplexityN(static_cast<std::int64_t>(page.size()));
 }
-BENCHMARK(BM_ParseUsagePage)->RangeMultiplier(4)->Range(64, 64 << 10)->Complexity(benchmark::oN);
 
-void BM_ParseInvoiceEntries(benchmark::State& state) {
-  const std::string page = InvoicesPage(state.range(0));
-  const TNumberFormat format;
-  for (auto _ : state) benchmark::DoNotOptimize(ParseInvoiceEntries(page, format));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-  state.SetComplexityN(static_cast<std::int64_t>(page.size()));
-}
-BENCHMARK(BM_ParseInvoiceEntries)
-    ->RangeMultiplier(4)
-    ->Range(16, 16 << 10)
-    ->Complexity(benchmark::oN);
+// The console output, then the summary of throughput and growth.
+class TSummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const std::string name = run.benchmark_name();
+      const auto cut = name.rfind('/');
+      const double seconds =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      auto& row = rows_[name.substr(0, cut)];
+      row[name.substr(cut + 1)] = seconds;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-38s %12s %12s %12s %9s\n", "parser/page", "4KiB MiB/s", "1MiB MiB/s",
+                "16MiB MiB/s", "16M/1M");
+    for (const auto& [name, row] : rows_) {
+      auto rate = [&](const char* size, double bytes) {
+        const auto it = row.find(size);
+        return it == row.end() ? -1.0 : bytes / it->second / (1 << 20);
+      };
+      const double small = rate("4KiB", 4 << 10);
+      const double mid = rate("1MiB", 1 << 20);
+      const double big = rate("16MiB", 16 << 20);
+      const double growth = mid > 0 && big > 0 ? 16.0 * mid / big : -1.0;
+      auto cell = [](double value) {
+        char text[32] = "-";
+        if (value >= 0) std::snprintf(text, sizeof(text), "%.1f", value);
+        return std::string(text);
+      };
+      std::printf("%-38s %12s %12s %12s %9s%s\n", name.c_str(), cell(small).c_str(),
+                  cell(mid).c_str(), cell(big).c_str(), cell(growth).c_str(),
+                  growth > 20 ? "  NOT LINEAR" : "");
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> rows_;
+};
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  for (const TParser& parser : Parsers()) {
+    std::vector<TPage> pages = {parser.Realistic};
+    pages.insert(pages.end(), std::begin(kHostilePages), std::end(kHostilePages));
+    for (const TPage page : pages)
+      for (const auto& [size, sizeName] : kSizes) {
+        const std::string name =
+            std::string(parser.Name) + "/" + bench::PageName(page) + "/" + sizeName;
+        benchmark::RegisterBenchmark(name.c_str(), RunParser, &parser, page, size)
+            ->Unit(benchmark::kMillisecond);
+      }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TSummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

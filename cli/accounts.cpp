@@ -1,12 +1,10 @@
 // orvena-cli accounts: the stored accounts, edited with the accounts dialog's rules.
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "accounts/accounts_file.h"
 #include "accounts/konto_check.h"
@@ -16,6 +14,7 @@
 #include "cli/commands.h"
 #include "common/ansi_case.h"
 #include "common/settings_folder.h"
+#include "common/settings_lock.h"
 #include "common/text.h"
 
 namespace orvena::cli {
@@ -41,34 +40,22 @@ struct TEdits {
   std::optional<bool> Orvena, Faktury, Rychly, NoWebPID;
   std::optional<std::string> SN, ID, WebPID, Rename;  // UTF-8, as given
   bool AskPassword = false, ClearPassword = false;
+  bool ReplaceDamaged = false;
+};
+
+// The secrets that --password, --id and --webpid without a value ask for, as typed (UTF-8).
+struct TSecrets {
+  std::optional<std::string> Password, ID, WebPID;
 };
 
 // A field as the settings file stores it, refused when the file could not keep it or the
 // dialog could not have taken it.
 bool ToField(std::string_view what, std::string_view utf8, std::size_t maxChars, std::string& field,
              std::string& error) {
-  std::string cp1250 = Utf8ToCp1250(utf8);
-  if (Cp1250ToUtf8(cp1250) != utf8) {
-    error = std::string(what) + " obsahuje znaky, ktoré Windows-1250 nepozná";
-    return false;
-  }
-  for (const char c : cp1250) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      error = std::string(what) + " nesmie obsahovať riadiace znaky";
-      return false;
-    }
-  }
-  if (!cp1250.empty() && (cp1250.front() == ' ' || cp1250.back() == ' ')) {
-    error = std::string(what) + " nesmie začínať ani končiť medzerou";
-    return false;
-  }
-  if (cp1250.size() > maxChars) {
-    const char* chars = maxChars == 1 ? " znak" : maxChars <= 4 ? " znaky" : " znakov";
-    error = std::string(what) + " môže mať najviac " + std::to_string(maxChars) + chars;
-    return false;
-  }
-  field = std::move(cp1250);
-  return true;
+  const TFieldProblem problem = CheckFieldText(utf8, maxChars, field);
+  if (problem == TFieldProblem::None) return true;
+  error = Cp1250ToUtf8(FieldProblemMessage(problem, Utf8ToCp1250(what), maxChars));
+  return false;
 }
 
 bool ApplyEdits(const TEdits& edits, TKonto& konto, std::string& error) {
@@ -87,41 +74,41 @@ bool ApplyEdits(const TEdits& edits, TKonto& konto, std::string& error) {
   return true;
 }
 
-// The secrets the edits ask for, read in a fixed order: password, ID code, webPID code.
-// False after saying what is missing.
-bool AskSecrets(TContext& context, const TEdits& edits, TKonto& konto) {
+// Reads the secrets the edits ask for, in a fixed order: password, ID code, webPID code.
+// False after saying what is missing: a script without a terminal must not clear or blank
+// what is stored by mistake.
+bool AskSecrets(TContext& context, const TEdits& edits, TSecrets& secrets) {
   struct TSecret {
     bool Wanted;
     const char* Env;
     const char* Prompt;
-    const char* Name;
     const char* Missing;
-    std::size_t MaxChars;
-    std::string* Field;
+    std::optional<std::string>* Into;
   };
-  const TSecret secrets[] = {
-      {edits.AskPassword, "ORVENA_PASSWORD", "Heslo: ", "heslo", "heslo nebolo zadané", 15,
-       &konto.Pass},
-      {edits.ID && *edits.ID == kAsk, "ORVENA_ID", "ID kód: ", "ID kód", "ID kód nebol zadaný", 4,
-       &konto.ID},
-      {edits.WebPID && *edits.WebPID == kAsk, "ORVENA_WEBPID", "WebPID kód: ", "webPID kód",
-       "webPID kód nebol zadaný", 5, &konto.WebPID},
+  const TSecret wanted[] = {
+      {edits.AskPassword, "ORVENA_PASSWORD", "Heslo: ", "heslo nebolo zadané", &secrets.Password},
+      {edits.ID && *edits.ID == kAsk, "ORVENA_ID", "ID kód: ", "ID kód nebol zadaný", &secrets.ID},
+      {edits.WebPID && *edits.WebPID == kAsk, "ORVENA_WEBPID",
+       "WebPID kód: ", "webPID kód nebol zadaný", &secrets.WebPID},
   };
-  for (const TSecret& secret : secrets) {
+  for (const TSecret& secret : wanted) {
     if (!secret.Wanted) continue;
-    const auto typed = ReadAccountSecret(context.In, context.Err, secret.Env, secret.Prompt);
-    if (!typed) {
-      // A script without a terminal must not clear what is stored by mistake.
+    *secret.Into = ReadAccountSecret(context.In, context.Err, secret.Env, secret.Prompt);
+    if (!*secret.Into) {
       context.Err << "orvena-cli: " << secret.Missing << " (ani v " << secret.Env
                   << "); nič sa nezapísalo\n";
       return false;
     }
-    std::string error;
-    if (!ToField(secret.Name, *typed, secret.MaxChars, *secret.Field, error)) {
-      context.Err << "orvena-cli: " << error << "\n";
-      return false;
-    }
   }
+  return true;
+}
+
+// Stores the secrets that were read into the account's fields.
+bool ApplySecrets(const TSecrets& secrets, TKonto& konto, std::string& error) {
+  if (secrets.Password && !ToField("heslo", *secrets.Password, 15, konto.Pass, error)) return false;
+  if (secrets.ID && !ToField("ID kód", *secrets.ID, 4, konto.ID, error)) return false;
+  if (secrets.WebPID && !ToField("webPID kód", *secrets.WebPID, 5, konto.WebPID, error))
+    return false;
   return true;
 }
 
@@ -155,7 +142,8 @@ void List(TContext& context, const TKontoList& list, bool json) {
 
 constexpr const char* kFlags =
     "FLAGS: --usage|--no-usage --invoices|--no-invoices --fast|--no-fast --sn SN\n"
-    "       --id [CODE] --webpid [CODE] --no-webpid|--use-webpid --password|--no-password";
+    "       --id [CODE] --webpid [CODE] --no-webpid|--use-webpid --password|--no-password\n"
+    "       --replace-damaged";
 
 class TAccountsCommand final : public TCommand {
  public:
@@ -168,7 +156,7 @@ class TAccountsCommand final : public TCommand {
     SetSynopsis(*app, std::string("orvena-cli accounts list [--format tsv|json]\n"
                                   "orvena-cli accounts add LOGIN [FLAGS]\n"
                                   "orvena-cli accounts set LOGIN [FLAGS] [--rename NEW]\n"
-                                  "orvena-cli accounts delete LOGIN\n") +
+                                  "orvena-cli accounts delete LOGIN [--replace-damaged]\n") +
                           kFlags);
 
     list_ = app->add_subcommand(
@@ -199,8 +187,11 @@ class TAccountsCommand final : public TCommand {
         ->type_name("NEW");
 
     delete_ = app->add_subcommand("delete", "Zmaže uložené konto.");
-    SetSynopsis(*delete_, "orvena-cli accounts delete LOGIN");
+    SetSynopsis(*delete_, "orvena-cli accounts delete LOGIN [--replace-damaged]");
     delete_->add_option("LOGIN", login_, "prihlasovacie meno uloženého konta")->required();
+    for (CLI::App* sub : {add_, set_, delete_})
+      sub->add_flag("--replace-damaged", edits_.ReplaceDamaged,
+                    "nahradí súbor s nastaveniami, aj keď je poškodený alebo sa nedá prečítať");
     return app;
   }
 
@@ -257,17 +248,36 @@ int TAccountsCommand::Run(TContext& context) {
     return kExitNotStarted;
   }
   const std::string file = SettingsFileName(folder);
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(file, ec);
+  const bool edits = !list_->parsed();
+
+  // Asked before the lock is taken, so that a slow answer keeps no other copy waiting.
+  TSecrets secrets;
+  if (edits && !AskSecrets(context, edits_, secrets)) return kExitNotStarted;
+  // A change reads, changes and writes the file under the folder's lock, so that two
+  // running copies never lose each other's change.
+  std::optional<TSettingsLock> lock;
+  if (edits) {
+    lock.emplace(file);
+    if (!lock->Ok()) {
+      context.Err << "orvena-cli: " << lock->Error() << "\n";
+      return kExitFailed;
+    }
+  }
+
   const TAccountsFile stored = LoadAccounts(file);
-  if (exists && !stored.Readable) {
-    // Writing now would replace accounts that we could not read.
-    context.Err << "orvena-cli: súbor s nastaveniami " << file << " sa nedá prečítať\n";
-    return kExitFailed;
+  if (const std::string problem = SettingsStateText(stored.Load); !problem.empty()) {
+    context.Err << "orvena-cli: " << ToTerminal(problem) << "\n";
+    // Writing now would replace accounts that we could not read, or read only in part.
+    if (stored.Load.State == TSettingsState::Unreadable && !(edits && edits_.ReplaceDamaged))
+      return kExitFailed;
+    if (edits && !stored.Load.MayReplace() && !edits_.ReplaceDamaged) {
+      context.Err << "orvena-cli: nič sa nezapísalo; --replace-damaged súbor nahradí\n";
+      return kExitFailed;
+    }
   }
   TKontoList list;
   for (const auto& konto : stored.Accounts) list.Add(konto);
-  if (list_->parsed()) {
+  if (!edits) {
     List(context, list, format_ == "json");
     return kExitOk;
   }
@@ -302,7 +312,10 @@ int TAccountsCommand::Run(TContext& context) {
       context.Err << ToTerminal(KontoCheckMessage(check)) << "\n";
       return kExitNotStarted;
     }
-    if (!AskSecrets(context, edits_, fields)) return kExitNotStarted;
+    if (!ApplySecrets(secrets, fields, error)) {
+      context.Err << "orvena-cli: " << error << "\n";
+      return kExitNotStarted;
+    }
     if (index >= 0 && lastUser && AnsiSameText(*lastUser, list[index].Login))
       lastUser = fields.Login;
     if (index >= 0)
@@ -311,8 +324,8 @@ int TAccountsCommand::Run(TContext& context) {
       list.Add(std::move(fields));
   }
 
-  if (!SaveAccounts(file, list.Items(), lastUser)) {
-    context.Err << "orvena-cli: súbor s nastaveniami " << file << " sa nedá zapísať\n";
+  if (const TAccountsSave saved = SaveAccounts(file, list.Items(), lastUser); !saved) {
+    context.Err << "orvena-cli: " << ToTerminal(AccountsSaveText(saved)) << "\n";
     return kExitFailed;
   }
   return kExitOk;

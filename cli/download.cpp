@@ -122,8 +122,9 @@ class TDownloadCommand final : public TCommand {
     }
     if (!PassesStartChecks(context)) return kExitNotStarted;
 
-    std::string error;
-    std::optional<TKonto> konto = ResolveAccount(context.Config, error);
+    std::string error, warning;
+    std::optional<TKonto> konto = ResolveAccount(context.Config, error, warning);
+    if (!warning.empty()) context.Err << "orvena-cli: " << warning << "\n";
     if (!konto) {
       context.Err << "orvena-cli: " << error << "\n";
       return kExitNotStarted;
@@ -184,8 +185,10 @@ class TDownloadCommand final : public TCommand {
   }
 
  private:
-  // The account_ of the session: from the command line, or the stored one. Error: why not.
-  std::optional<TKonto> ResolveAccount(const TConfig& config, std::string& error) const {
+  // The account of the session: from the command line, or the stored one. Error: why not;
+  // warning: what the reading of a damaged settings file says.
+  std::optional<TKonto> ResolveAccount(const TConfig& config, std::string& error,
+                                       std::string& warning) const {
     if (loginOption_->count() > 0) {
       TKonto k;
       k.Login = Utf8ToCp1250(login_);
@@ -204,6 +207,11 @@ class TDownloadCommand final : public TCommand {
       return std::nullopt;
     }
     const TAccountsFile file = LoadAccounts(SettingsFileName(folder));
+    if (file.Load.State == TSettingsState::Unreadable) {
+      error = Cp1250ToUtf8(SettingsStateText(file.Load));
+      return std::nullopt;
+    }
+    warning = Cp1250ToUtf8(SettingsStateText(file.Load));
     const bool named = accountOption_->count() > 0;
     auto konto = FindDownloadAccount(file, named ? Utf8ToCp1250(account_) : std::string());
     if (!konto)
@@ -243,7 +251,7 @@ class TDownloadCommand final : public TCommand {
   }
 
   static void WriteTsv(std::ostream& out, TCliHost& host, const TSession& session) {
-    // Tab order of the window: usage_, fast_ internet, invoices_.
+    // Tab order of the window: usage, fast internet, invoices.
     for (const TStatementView view :
          {TStatementView::Vypis, TStatementView::Rychly, TStatementView::Faktury}) {
       if (!host.TabShown(view)) continue;

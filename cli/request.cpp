@@ -2,7 +2,6 @@
 // portal. All URLs share one new cookie store, as the requests of a session do.
 #include <CLI/CLI.hpp>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -16,6 +15,7 @@
 #include "net/event_loop.h"
 #include "net/http_thread.h"
 #include "net/traffic_log.h"
+#include "session/session_texts.h"
 
 namespace orvena::cli {
 
@@ -102,10 +102,8 @@ int TRequestCommand::Perform(TContext& context, const TRequestArgs& args) {
     loop.WaitForWorkers(std::chrono::seconds(30));
 
     if (!result->Success) {
-      char code[16];
-      std::snprintf(code, sizeof code, "%d", result->ErrorCode);
-      const std::string message = std::string("Chyba v spojení so serverom (Error: "_w) +
-                                  result->ErrorMessage + " | ErrorCode: " + code + ")";
+      const std::string message =
+          texts::FailureText(false, result->ErrorMessage, result->ErrorCode);
       context.Err << Cp1250ToUtf8(message) << "\n";
       if (!result->FailureDetail.empty() && result->FailureDetail != result->ErrorMessage)
         context.Err << "orvena-cli request: " << args.Urls[i] << ": " << result->FailureDetail

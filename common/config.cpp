@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,34 @@ bool ValidResolve(std::string_view entry) {
   return ParsePort(entry.substr(first + 1, second - first - 1), port);
 }
 
+// A size in bytes, or with the suffix K, M or G (binary: 16M = 16 MiB); at least 1 byte.
+bool ParseSize(std::string_view text, std::size_t& size) {
+  std::size_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'k':
+      case 'K':
+        unit = std::size_t{1} << 10;
+        break;
+      case 'm':
+      case 'M':
+        unit = std::size_t{1} << 20;
+        break;
+      case 'g':
+      case 'G':
+        unit = std::size_t{1} << 30;
+        break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+  }
+  std::size_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value == 0 || value > SIZE_MAX / unit) return false;
+  size = value * unit;
+  return true;
+}
+
 // Applies one setting; returns an error message, or an empty string.
 std::string Apply(TConfig& config, std::string_view key, std::string_view value) {
   const std::string v(value);
@@ -64,6 +93,10 @@ std::string Apply(TConfig& config, std::string_view key, std::string_view value)
   } else if (key == "resolve") {
     if (!ValidResolve(value)) return "resolve potrebuje HOST:PORT:ADDRESS, nie \"" + v + "\"";
     config.Resolve.push_back(v);
+  } else if (key == "max-page-size" || key == "max-feed-size") {
+    if (!ParseSize(value, key == "max-page-size" ? config.MaxPageSize : config.MaxFeedSize))
+      return std::string(key) + " potrebuje veľkosť v bajtoch, alebo s K, M či G, nie \"" + v +
+             "\"";
   } else if (key == "settings-dir") {
     if (v.empty()) return "settings-dir potrebuje priečinok";
     config.SettingsDir = v;
@@ -89,6 +122,8 @@ constexpr TGlobalOption kGlobalOptions[] = {
     {"resolve", "HOST:PORT:ADDRESS", "HOST:PORT sa pripája na ADDRESS (aj viackrát)"},
     {"settings-dir", "DIR", "priečinok s nastaveniami namiesto priečinka používateľa"},
     {"update-check", "on|off", "kontrola novej verzie pri štarte okna (predvolene on)"},
+    {"max-page-size", "SIZE", "najviac bajtov jednej stránky portálu (K, M, G; predvolene 16M)"},
+    {"max-feed-size", "SIZE", "najviac bajtov informácie o novej verzii (predvolene 1M)"},
 };
 
 constexpr const char* kGlobalGroup = "Globálne voľby";

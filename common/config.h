@@ -3,6 +3,7 @@
 // the window program and orvena-cli.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@ class Error;
 }  // namespace CLI
 
 namespace orvena {
+
+// What one request may deliver after decompression, unless the installation says otherwise.
+inline constexpr std::size_t kDefaultMaxPageSize = 16 * 1024 * 1024;
+inline constexpr std::size_t kDefaultMaxFeedSize = 1024 * 1024;
 
 struct TConfig {
   std::string PortalHost = "moje.orvena.sk";
@@ -25,6 +30,10 @@ struct TConfig {
   std::string SettingsDir;           // empty: the per-user settings folder
   bool TrafficLog = false;           // "-o"
   bool UpdateCheck = true;           // update-check = on|off: the window's check at start-up
+
+  // The most one request may deliver after decompression: a portal page, the update feed.
+  std::size_t MaxPageSize = kDefaultMaxPageSize;
+  std::size_t MaxFeedSize = kDefaultMaxFeedSize;
 
   // "https://" + host, plus ":port" when the port is not 443.
   std::string PortalOrigin() const;

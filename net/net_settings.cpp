@@ -32,6 +32,8 @@ TNetSettings NetSettingsFor(const TConfig& config) {
   settings.TrafficLog = config.TrafficLog;
   // Only looked for when it is used: finding it may make the folder.
   if (config.TrafficLog) settings.LogFolder = TrafficLogFolder(GetAppFolder());
+  settings.MaxPageSize = config.MaxPageSize;
+  settings.MaxFeedSize = config.MaxFeedSize;
   return settings;
 }
 

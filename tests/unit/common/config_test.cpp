@@ -118,6 +118,31 @@ TEST(Config, StartChecksRefuseWhatWouldFailLater) {
   fs::remove_all(dir);
 }
 
+TEST(Config, SizeCapsTakeBytesOrABinarySuffix) {
+  TConfig defaults;
+  EXPECT_EQ(defaults.MaxPageSize, 16u << 20);
+  EXPECT_EQ(defaults.MaxFeedSize, 1u << 20);
+  const struct {
+    const char* value;
+    std::size_t bytes;  // 0: refused
+  } cases[] = {{"1000", 1000},   {"64K", 64u << 10},
+               {"2m", 2u << 20}, {"1G", 1u << 30},
+               {"0", 0},         {"", 0},
+               {"5T", 0},        {"-1", 0},
+               {"1.5M", 0},      {"99999999999999999999", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    TConfig config;
+    const auto problems = ApplyConfigText(config, std::string("max-page-size = ") + c.value);
+    EXPECT_EQ(problems.empty(), c.bytes != 0);
+    EXPECT_EQ(config.MaxPageSize, c.bytes ? c.bytes : defaults.MaxPageSize);
+  }
+  const auto line = ParseCommandLine({"--max-feed-size=512K", "check-update"}, {});
+  ASSERT_TRUE(line.Error.empty()) << line.Error;
+  EXPECT_EQ(line.Config.MaxFeedSize, 512u << 10);
+  EXPECT_EQ(line.Rest, std::vector<std::string>{"check-update"});
+}
+
 TEST(Config, UpdateCheckIsOnOrOff) {
   TConfig config;
   EXPECT_TRUE(config.UpdateCheck);

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# A demo download against the cost of its TLS handshakes: starts orvena-portal with the demo
+# scenario and runs, in alternated pairs, `orvena-cli download` of the demo account and one
+# curl process making the same 8 requests, each on a new TLS connection without session reuse.
+# Prints the medians and the median ratio of the pairs, with and without the session's fixed
+# waits: the 6 ticks of the 10 ms command timer between the steps (60 ms by design).
+#
+#   bench/session.sh [--pairs N] [--no-build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pairs=15
+no_build=0
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --pairs) pairs=$2; shift 2 ;;
+    --no-build) no_build=1; shift ;;
+    *) echo "usage: bench/session.sh [--pairs N] [--no-build]" >&2; exit 2 ;;
+  esac
+done
+(( pairs >= 10 )) || { echo "session.sh: at least 10 pairs" >&2; exit 2; }
+source bench/bench_lib.sh
+readonly fixed_waits_ms=60
+
+build_targets orvena-cli orvena-portal
+start_portal
+
+origin="https://$portal_host:$https_port"
+customer='cn%3DCUSTOMER-4711%2Cou%3Dcustomers%2Co%3Dorvena'
+contract='cn%3DCONTRACT-91099%2Cou%3Dcontracts%2Co%3Dorvena'
+# The requests of the demo download, in its order; the sign-in's redirect is request 2.
+requests=(
+  "POST /authentication/login userName=demo&password=demo"
+  "GET /portal/dt"
+  "GET /portal/dt?htmlsk.setSelected=htmlsk%2Fpersonal&htmlsk/personal.setSelected=htmlsk%2Fpersonal%2FmyOrvena&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage&htmlsk/personal/myOrvena/usage.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage%2Fnul&last=false"
+  "POST /portal/dt?action=process&provider=PortletWindowProcessChannel&windowProvider.targetPortletChannel=htmlsk/personal/myOrvena/usage/nul/CurrentUsage&containerName=htmlsk/personal/myOrvena/usage/nul&windowProvider.currentChannelMode=VIEW&window.portletAction=RENDER&sk.selfcare.portal.core.RenderAction=show hierarchyDN=$customer&categoryDN=$customer&contractID=$contract"
+  "GET /portal/dt?last=false&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Febill&htmlsk/personal/myOrvena/ebill.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Febill%2Finvoices"
+  "GET /selfcare/ebill/invoices?root=4711-ebill-2026"
+  "POST /portal/dt?last=false&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage&htmlsk/personal/myOrvena/usage.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage%2Fdatadevice id=ZTE0012345&imageField.x=17&imageField.y=9"
+  "GET /authentication/logout"
+)
+# One curl process; "Connection: close" and --no-sessionid make every request a new TLS
+# connection with a full handshake. The cookie engine ("cookie" empty) is shared by all.
+{
+  first=1
+  for request in "${requests[@]}"; do
+    read -r method path body <<<"$request"
+    [[ $first == 1 ]] || echo "next"
+    first=0
+    echo "url = \"$origin$path\""
+    [[ $method == POST ]] && echo "data = \"$body\""
+    cat <<CONFIG
+cacert = "$work/ca.pem"
+resolve = "$portal_host:$https_port:127.0.0.1"
+no-sessionid
+compressed
+cookie = ""
+header = "Connection: close"
+output = "/dev/null"
+silent
+write-out = "%{http_code}:%{num_connects} "
+CONFIG
+  done
+} >"$work/curl.conf"
+
+run_cli() {
+  ORVENA_PASSWORD=demo "$build/cli/orvena-cli" "${client_args[@]}" download --login demo \
+    --usage --invoices --fast --sn ZTE0012345 >/dev/null 2>"$work/cli.err"
+}
+run_curl() {
+  curl -K "$work/curl.conf" >"$work/curl.out"
+}
+# The requests the portal logged after line $1 of its log.
+portal_requests() {
+  tail -n +"$(($1 + 1))" "$work/portal.log" |
+    sed -n 's/^orvena-portal: https \([A-Z]* [^ ]* [0-9]*\).*/\1/p'
+}
+log_lines() {
+  wc -l <"$work/portal.log"
+}
+
+# Both sides must make the same requests and get the same answers.
+mark=$(log_lines)
+run_cli || { cat "$work/cli.err" >&2; exit 1; }
+portal_requests "$mark" >"$work/cli.requests"
+mark=$(log_lines)
+run_curl
+portal_requests "$mark" >"$work/curl.requests"
+if ! diff -u "$work/cli.requests" "$work/curl.requests" >&2; then
+  echo "session.sh: curl does not make the requests of the download" >&2
+  exit 1
+fi
+[[ "$(cat "$work/curl.out")" == "302:1 200:1 200:1 200:1 200:1 200:1 200:1 200:1 " ]] || {
+  echo "session.sh: unexpected curl answers: $(cat "$work/curl.out")" >&2
+  exit 1
+}
+
+TIMEFORMAT='%3R %3U %3S'
+echo "$(machine_load) before"
+: >"$work/cli.ms"
+: >"$work/curl.ms"
+: >"$work/cli.cpu"
+: >"$work/curl.cpu"
+: >"$work/ratio"
+: >"$work/ratio_nowait"
+: >"$work/ratio_cpu"
+for ((i = 0; i < pairs; ++i)); do
+  # The order alternates, so that a drift of the machine's load falls on both sides alike.
+  for side in $( ((i % 2)) && echo "curl cli" || echo "cli curl"); do
+    # Wall time, and the client's own processor time (user + system), which the load of a
+    # shared machine disturbs less.
+    { time "run_$side"; } 2>"$work/time"
+    read -r real user sys <"$work/time"
+    awk -v r="$real" 'BEGIN { printf "%.1f\n", r * 1000 }' >>"$work/$side.ms"
+    awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.1f\n", (u + s) * 1000 }' >>"$work/$side.cpu"
+  done
+  cli=$(tail -n1 "$work/cli.ms")
+  curl=$(tail -n1 "$work/curl.ms")
+  awk -v a="$cli" -v b="$curl" -v w="$fixed_waits_ms" \
+    'BEGIN { printf "%.4f\n", a / b; printf "%.4f\n", (a - w) / b > "/dev/stderr" }' \
+    >>"$work/ratio" 2>>"$work/ratio_nowait"
+  awk -v a="$(tail -n1 "$work/cli.cpu")" -v b="$(tail -n1 "$work/curl.cpu")" \
+    'BEGIN { printf "%.4f\n", a / b }' >>"$work/ratio_cpu"
+done
+
+echo "$(machine_load) after"
+echo "orvena-cli download, ms:   $(summary 1 <"$work/cli.ms")"
+echo "curl, 8 requests, ms:      $(summary 1 <"$work/curl.ms")"
+echo "orvena-cli processor, ms:  $(summary 1 <"$work/cli.cpu")"
+echo "curl processor, ms:        $(summary 1 <"$work/curl.cpu")"
+echo "ratio:                     $(summary 2 <"$work/ratio")"
+echo "ratio without the waits:   $(summary 2 <"$work/ratio_nowait")  (target <= 1.10;" \
+  "waits: 6 x 10 ms command timer)"
+echo "processor ratio:           $(summary 2 <"$work/ratio_cpu")"

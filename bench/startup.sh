@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The window program against the least a Qt program does: `orvena` and bench/bare_window (one
+# empty QMainWindow) are started alternately with the same flags and the same probe plugin
+# (bench/paint_probe.cpp), which reports the first paint and the peak resident memory.
+#   time:   start to first painted window, QT_QPA_PLATFORM=offscreen
+#   memory: peak resident memory under Xvfb; orvena after a demo download against
+#           orvena-portal (the probe presses "Stiahnuť výpis"), the bare program after its
+#           first paint
+#
+#   bench/startup.sh [--pairs N] [--memory-pairs M] [--no-build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pairs=15
+memory_pairs=5
+no_build=0
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --pairs) pairs=$2; shift 2 ;;
+    --memory-pairs) memory_pairs=$2; shift 2 ;;
+    --no-build) no_build=1; shift ;;
+    *) echo "usage: bench/startup.sh [--pairs N] [--memory-pairs M] [--no-build]" >&2; exit 2 ;;
+  esac
+done
+source bench/bench_lib.sh
+
+build_targets orvena orvena-cli orvena-portal bare_window orvena_paint_probe
+start_portal
+store_demo_account
+
+export QT_PLUGIN_PATH="$PWD/$build/bench/plugins"
+export QT_QPA_GENERIC_PLUGINS=orvenaprobe
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+# Runs one program under the probe; prints "milliseconds-to-first-paint peak-KiB".
+probe() {
+  local mode=$1 program=$2
+  shift 2
+  local start
+  start=$(now_us)
+  ORVENA_PROBE=$mode "$program" "$@" >/dev/null 2>"$work/probe.err" || true
+  local line
+  line=$(grep -m1 '^probe:' "$work/probe.err") || {
+    echo "startup.sh: $program reported nothing" >&2
+    cat "$work/probe.err" >&2
+    exit 1
+  }
+  sed -n 's/.*first-paint-us=\([0-9]*\) peak-rss-kib=\([0-9]*\).*/\1 \2/p' <<<"$line" |
+    awk -v s="$start" '{ printf "%.1f %d\n", ($1 - s) / 1000, $2 }'
+}
+
+orvena=("$build/app/orvena" "${client_args[@]}")
+bare=("$build/bench/bare_window")
+
+# Alternated pairs; appends "orvena-value bare-value" per pair to $out. Column $column of the
+# probe's line is taken (1: time, 2: memory).
+pairs_of() {
+  local count=$1 column=$2 orvena_mode=$3 out=$4
+  local i a b
+  : >"$out"
+  for ((i = 0; i < count; ++i)); do
+    if ((i % 2)); then
+      b=$(probe paint "${bare[@]}")
+      a=$(probe "$orvena_mode" "${orvena[@]}")
+    else
+      a=$(probe "$orvena_mode" "${orvena[@]}")
+      b=$(probe paint "${bare[@]}")
+    fi
+    echo "$(cut -d' ' -f"$column" <<<"$a") $(cut -d' ' -f"$column" <<<"$b")" >>"$out"
+  done
+}
+
+report() {
+  local what=$1 unit=$2 scale=$3 file=$4
+  echo "$what, orvena, $unit:  $(awk -v k="$scale" '{ print $1 / k }' "$file" | summary 1)"
+  echo "$what, bare, $unit:    $(awk -v k="$scale" '{ print $2 / k }' "$file" | summary 1)"
+  echo "$what, ratio:       $(awk '{ print $1 / $2 }' "$file" | summary 2)  (target <= 1.5)"
+}
+
+echo "$(machine_load) before"
+
+QT_QPA_PLATFORM=offscreen probe paint "${orvena[@]}" >/dev/null  # warm the file cache
+QT_QPA_PLATFORM=offscreen probe paint "${bare[@]}" >/dev/null
+QT_QPA_PLATFORM=offscreen pairs_of "$pairs" 1 paint "$work/time.pairs"
+
+# One X server for all the memory runs; no window manager, as in the GUI checks.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+stop_xvfb() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
+cleanup_hooks+=(stop_xvfb)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+QT_QPA_PLATFORM=xcb pairs_of "$memory_pairs" 2 download "$work/memory.pairs"
+# Every memory run of orvena must have downloaded the statements.
+downloads=$(grep -c 'https GET /authentication/logout' "$work/portal.log" || true)
+((downloads >= memory_pairs)) || {
+  echo "startup.sh: only $downloads of $memory_pairs downloads reached the sign-out" >&2
+  exit 1
+}
+
+echo "$(machine_load) after"
+report "first paint" ms 1 "$work/time.pairs"
+report "peak memory" MiB 1024 "$work/memory.pairs"
