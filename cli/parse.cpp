@@ -83,6 +83,12 @@ void PrintRows(std::ostream& out, bool json, TStatementView view,
     WriteCopyText(out, view, rows);
 }
 
+// A page that the statement's patterns could not search: nothing is printed.
+int Unreadable(TContext& context, const std::string& error) {
+  context.Err << "orvena-cli: the page could not be read (" << error << ")\n";
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunParse(TContext& context) {
@@ -101,6 +107,7 @@ int RunParse(TContext& context) {
 
   if (args.Kind == "usage") {
     const TUsagePage usage = ParseUsagePage(page);
+    if (!usage.Error.empty()) return Unreadable(context, usage.Error);
     if (args.Json) {
       const nlohmann::json out{{"contract", TextToJson(usage.Contract)},
                                {"rows", RowsToJson(usage.Table)}};
@@ -109,7 +116,9 @@ int RunParse(TContext& context) {
       WriteCopyText(context.Out, TStatementView::Vypis, ToViewRows(usage.Table));
     }
   } else if (args.Kind == "fast") {
-    PrintRows(context.Out, args.Json, TStatementView::Rychly, ToViewRows(ParseRychlyPage(page)));
+    const TRychlyPage fast = ParseRychlyPage(page);
+    if (!fast.Error.empty()) return Unreadable(context, fast.Error);
+    PrintRows(context.Out, args.Json, TStatementView::Rychly, ToViewRows(fast.Rows));
   } else if (args.Kind == "invoices") {
     const auto rows = ParseInvoiceEntries(page, TNumberFormat::FromLocale());
     PrintRows(context.Out, args.Json, TStatementView::Faktury, ToViewRows(rows));

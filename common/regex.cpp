@@ -18,6 +18,10 @@ struct TMatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
+struct TMatchContextDeleter {
+  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+
 }  // namespace
 
 bool TMatch::Matched(int group) const {
@@ -62,14 +66,29 @@ TRegex::~TRegex() = default;
 TRegex::TRegex(TRegex&&) noexcept = default;
 TRegex& TRegex::operator=(TRegex&&) noexcept = default;
 
-std::optional<TMatch> TRegex::Search(std::string_view subject, std::size_t start) const {
-  if (code_ == nullptr || start == 0 || start > subject.size() + 1) return std::nullopt;
+TSearchResult TRegex::Search(std::string_view subject, std::size_t start,
+                             const TSearchLimits& limits) const {
+  if (code_ == nullptr || start == 0 || start > subject.size() + 1) return {};
   std::unique_ptr<pcre2_match_data, TMatchDataDeleter> data(
       pcre2_match_data_create_from_pattern(AsCode(code_), nullptr));
-  if (!data) return std::nullopt;
+  std::unique_ptr<pcre2_match_context, TMatchContextDeleter> context;
+  if (limits.MatchLimit != 0) {
+    context.reset(pcre2_match_context_create(nullptr));
+    if (context) pcre2_set_match_limit(context.get(), limits.MatchLimit);
+  }
+  if (!data || (limits.MatchLimit != 0 && !context))
+    return TSearchResult::Failure("no memory for the search");
+  // The compiled code counts its work its own way; a caller's limit is counted as the
+  // interpreter counts it, the same on every platform, so such a search runs there.
+  const std::uint32_t options = limits.MatchLimit != 0 ? PCRE2_NO_JIT : 0;
   const int rc = pcre2_match(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                             subject.size(), start - 1, 0, data.get(), nullptr);
-  if (rc < 0) return std::nullopt;
+                             subject.size(), start - 1, options, data.get(), context.get());
+  if (rc == PCRE2_ERROR_NOMATCH) return {};
+  if (rc < 0) {
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(rc, message, sizeof(message));
+    return TSearchResult::Failure(reinterpret_cast<const char*>(message));
+  }
   std::uint32_t groups = 0;
   pcre2_pattern_info(AsCode(code_), PCRE2_INFO_CAPTURECOUNT, &groups);
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
@@ -81,7 +100,7 @@ std::optional<TMatch> TRegex::Search(std::string_view subject, std::size_t start
     offsets[2 * g] = ovector[2 * g];
     offsets[2 * g + 1] = ovector[2 * g + 1];
   }
-  return TMatch(subject, std::move(offsets));
+  return TSearchResult(TMatch(subject, std::move(offsets)));
 }
 
 }  // namespace orvena

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvena {
@@ -35,6 +37,38 @@ class TMatch {
   std::vector<std::size_t> offsets_;  // start/end pairs, SIZE_MAX for an unset group
 };
 
+// What a search found: a match, nothing, or a failure of the matcher (a match or depth limit
+// reached on a page that makes it backtrack too much, or no memory). A failure is not "no
+// match": a caller that takes it for one would read a page it could not search as a page
+// without the text.
+class TSearchResult {
+ public:
+  TSearchResult() = default;
+  explicit TSearchResult(TMatch match) : match_(std::move(match)) {}
+  static TSearchResult Failure(std::string error) {
+    TSearchResult result;
+    result.error_ = std::move(error);
+    return result;
+  }
+
+  explicit operator bool() const { return match_.has_value(); }
+  const TMatch& operator*() const { return *match_; }
+  const TMatch* operator->() const { return &*match_; }
+
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::optional<TMatch> match_;
+  std::string error_;
+};
+
+// Bounds on the work of one search; 0 keeps the library's own. A search with a bound of its
+// own runs in the library's interpreter, which counts the same way on every platform.
+struct TSearchLimits {
+  std::uint32_t MatchLimit = 0;
+};
+
 class TRegex {
  public:
   // A pattern that does not compile gives a regex that never matches; Error() says why.
@@ -46,8 +80,10 @@ class TRegex {
   bool Valid() const { return code_ != nullptr; }
   const std::string& Error() const { return error_; }
 
-  // The first match that starts at or after the 1-based position `start`.
-  std::optional<TMatch> Search(std::string_view subject, std::size_t start = 1) const;
+  // The first match that starts at or after the 1-based position `start`; a failure of the
+  // matcher is reported as such (Failed()), never as "no match".
+  TSearchResult Search(std::string_view subject, std::size_t start = 1,
+                       const TSearchLimits& limits = {}) const;
 
  private:
   struct TCodeDeleter {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace orvena {
 namespace {
 
@@ -50,6 +52,24 @@ TEST(Regex, MatchesWindows1250BytesAndReportsBadPatterns) {
   EXPECT_FALSE(bad.Valid());
   EXPECT_FALSE(bad.Error().empty());
   EXPECT_FALSE(bad.Search("(unclosed"));
+}
+
+TEST(Regex, AFailedSearchIsReportedNotTakenForNoMatch) {
+  // Nested quantifiers over a run that nothing can end: backtracking that the library's match
+  // limit stops.
+  const TRegex re("(a+)+[bc]");
+  const auto failed = re.Search(std::string(40, 'a'));
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(failed.Failed());
+  EXPECT_NE(failed.Error().find("limit"), std::string::npos) << failed.Error();
+  EXPECT_FALSE(re.Search("xyz").Failed());
+  EXPECT_TRUE(re.Search("aab"));
+
+  // A tighter limit of the caller's stops an ordinary search; no limit given, it matches.
+  const TRegex cell("<td>([^<]+)</td>");
+  EXPECT_TRUE(cell.Search("<td>1</td>", 1, {.MatchLimit = 1}).Failed());
+  EXPECT_EQ(cell.Search("<td>1</td>", 1, {.MatchLimit = 1000})->Group(1), "1");
+  EXPECT_EQ(cell.Search("<td>1</td>")->Group(1), "1");
 }
 
 }  // namespace

@@ -189,6 +189,16 @@ TEST(ParseUsagePage, RegionNeedsDateLabelTbodyAndFormEnd) {
   }
 }
 
+TEST(ParseUsagePage, APageThatAPatternCannotSearchIsNotRead) {
+  // The bound of the test makes the caption searches fail; the page is reported, not read
+  // as a page without a phone number or date.
+  const TUsagePage page = ParseUsagePage(LoadPage("usage_single.html"), {.MatchLimit = 1});
+  EXPECT_FALSE(page.Error.empty());
+  EXPECT_TRUE(page.Table.empty());
+  EXPECT_FALSE(page.Contract);
+  EXPECT_TRUE(ParseUsagePage(LoadPage("usage_single.html")).Error.empty());
+}
+
 TEST(ParseContractList, ThreeOptionsSecondSelected) {
   const TContractList list = ParseContractList(LoadPage("usage_selector.html"));
   EXPECT_EQ(list.Pending, (std::vector<std::string>{"cn=CONTRACT-111,ou=contracts,o=orvena",
