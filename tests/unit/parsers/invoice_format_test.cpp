@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +59,35 @@ TEST(FormatPeriod, MonthEndingTheDayBeforeTheIssueDate) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPeriod(c.issue), c.period) << c.issue;
+}
+
+TEST(FormatPeriod, EveryIssueDateAsTheCalendarCountsIt) {
+  // The period counted in days from an epoch, as the rule states it, for every day of a few
+  // centuries and of the first and last years.
+  using namespace std::chrono;
+  const auto dotted = [](const year_month_day& d) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02u.%02u.%04d", static_cast<unsigned>(d.day()),
+                  static_cast<unsigned>(d.month()), static_cast<int>(d.year()));
+    return std::string(text);
+  };
+  for (const auto& [first, last] : {std::pair{year{1} / 1 / 1, year{3} / 12 / 31},
+                                    std::pair{year{1899} / 1 / 1, year{2101} / 12 / 31},
+                                    std::pair{year{9998} / 1 / 1, year{9999} / 12 / 31}}) {
+    for (sys_days day = sys_days{first}; day <= sys_days{last}; day += days{1}) {
+      const year_month_day issue{day};
+      const year_month_day end{day - days{1}};
+      const year_month previous = year_month{end.year(), end.month()} - months{1};
+      year_month_day from{previous.year(), previous.month(), end.day()};
+      if (!from.ok()) from = year_month_day{previous / std::chrono::last};
+      const std::string expected =
+          dotted(year_month_day{sys_days{from} + days{1}}) + " - " + dotted(end);
+      char text[16];
+      std::snprintf(text, sizeof(text), "%04d%02u%02u", static_cast<int>(issue.year()),
+                    static_cast<unsigned>(issue.month()), static_cast<unsigned>(issue.day()));
+      ASSERT_EQ(FormatPeriod(text), expected) << text;
+    }
+  }
 }
 
 TEST(FormatAmount, EuroAndKorunaUnderSlovakSeparators) {
