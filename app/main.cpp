@@ -14,10 +14,11 @@ int main(int argc, char** argv) {
   using namespace orvena;
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QStringLiteral("Orvena"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("sk.orvena.Orvena"));  // its menu entry
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   TConfig defaults;
-  for (const auto& problem : ApplyConfigFile(defaults, GetAppFolder()))
+  for (const auto& problem : ApplyInstallationConfig(defaults))
     std::cerr << "orvena: " << problem << "\n";
   const TCommandLine line = ParseCommandLine(args, defaults);
   if (line.Help) {

@@ -467,7 +467,7 @@ void TfrMain::showEvent(QShowEvent* event) {
 void TfrMain::StartTimerTimer() {
   StartTimer->stop();
   if (cbList->count() == 0 && hooks_.ShowAccountsDialog) hooks_.ShowAccountsDialog();
-  DownLoadNewVersion();
+  if (config_.UpdateCheck) DownLoadNewVersion();  // off in packaged installations
 }
 
 void TfrMain::DownLoadNewVersion() {
@@ -504,7 +504,10 @@ void TfrMain::miCopyClick() {
 }
 
 void TfrMain::FormClose() {
-  StoreLastUser(settingsFile_, accounts_.SelectedText());
+  // A damaged file is left alone (its state was logged when it was read); a failed write
+  // is said before the window goes.
+  const TAccountsSave saved = StoreLastUser(settingsFile_, accounts_.SelectedText());
+  if (saved.Status == TAccountsSave::TStatus::Failed) ShowMessage(AccountsSaveText(saved));
 }
 
 void TfrMain::closeEvent(QCloseEvent* event) {

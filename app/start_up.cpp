@@ -15,6 +15,8 @@ TWindows CreateWindows(const TConfig& config, const std::string& settingsFile) {
   TfrMain& frMain = *windows.frMain;
   windows.frKonta = new TfrKonta(&frMain, settingsFile, frMain.Accounts(),
                                  [&frMain] { frMain.AccountsChanged(); });
+  windows.frKonta->SetReport(
+      [&frMain](std::string_view text) { frMain.LogMessage(text, -1, lkError); });
   windows.frUpgrade = new TfrUpgrade(&frMain);
   TfrKonta* konta = windows.frKonta;
   TfrUpgrade* upgrade = windows.frUpgrade;

@@ -1,11 +1,9 @@
 // orvena-cli accounts: the stored accounts, edited with the accounts dialog's rules.
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "accounts/accounts_file.h"
 #include "accounts/konto_check.h"
@@ -14,6 +12,7 @@
 #include "cli/commands.h"
 #include "common/ansi_case.h"
 #include "common/settings_folder.h"
+#include "common/settings_lock.h"
 #include "common/text.h"
 
 namespace orvena::cli {
@@ -27,6 +26,8 @@ constexpr std::string_view kHelp =
     "\n"
     "FLAGS: --usage|--no-usage --invoices|--no-invoices --fast|--no-fast --sn SN --id CODE\n"
     "       --webpid CODE --no-webpid|--use-webpid --password|--no-password\n"
+    "add, set and delete also take --replace-damaged: the settings file is replaced even when\n"
+    "it is damaged or cannot be read (without it such a change exits with 1).\n"
     "\n"
     "Edits the stored accounts with the accounts dialog's rules and messages; a refused change\n"
     "prints the message, writes nothing and exits with 2. A new account downloads the usage\n"
@@ -58,6 +59,7 @@ struct TEdits {
   std::optional<bool> Orvena, Faktury, Rychly, NoWebPID;
   std::optional<std::string> SN, ID, WebPID, Rename;  // UTF-8, as given
   enum class TPassword { Keep, Ask, Clear } Password = TPassword::Keep;
+  bool ReplaceDamaged = false;
 };
 
 bool ParseEdits(const std::vector<std::string>& args, std::size_t from, bool allowRename,
@@ -80,6 +82,8 @@ bool ParseEdits(const std::vector<std::string>& args, std::size_t from, bool all
       edits.Rychly = arg == "--fast";
     } else if (arg == "--no-webpid" || arg == "--use-webpid") {
       edits.NoWebPID = arg == "--no-webpid";
+    } else if (arg == "--replace-damaged") {
+      edits.ReplaceDamaged = true;
     } else if (arg == "--password") {
       edits.Password = TEdits::TPassword::Ask;
     } else if (arg == "--no-password") {
@@ -104,27 +108,10 @@ bool ParseEdits(const std::vector<std::string>& args, std::size_t from, bool all
 // dialog could not have taken it.
 bool ToField(std::string_view what, std::string_view utf8, std::size_t maxChars, std::string& field,
              std::string& error) {
-  std::string cp1250 = Utf8ToCp1250(utf8);
-  if (Cp1250ToUtf8(cp1250) != utf8) {
-    error = std::string(what) + " holds characters that Windows-1250 cannot hold";
-    return false;
-  }
-  for (const char c : cp1250) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      error = std::string(what) + " must not hold control characters";
-      return false;
-    }
-  }
-  if (!cp1250.empty() && (cp1250.front() == ' ' || cp1250.back() == ' ')) {
-    error = std::string(what) + " must not begin or end with a blank";
-    return false;
-  }
-  if (cp1250.size() > maxChars) {
-    error = std::string(what) + " takes at most " + std::to_string(maxChars) + " characters";
-    return false;
-  }
-  field = std::move(cp1250);
-  return true;
+  const TFieldProblem problem = CheckFieldText(utf8, maxChars, field);
+  if (problem == TFieldProblem::None) return true;
+  error = Cp1250ToUtf8(FieldProblemMessage(problem, Utf8ToCp1250(what), maxChars));
+  return false;
 }
 
 bool ApplyEdits(const TEdits& edits, TKonto& konto, std::string& error) {
@@ -203,10 +190,12 @@ int RunAccounts(TContext& context) {
 
   TEdits wanted;
   std::string error;
-  if (command == "delete" && args.size() > 2) {
-    context.Err << "orvena-cli: unknown argument \"" << args[2] << "\"\n";
+  if (command == "delete" && args.size() > 2 &&
+      (args.size() > 3 || args[2] != "--replace-damaged")) {
+    context.Err << "orvena-cli: unknown argument \"" << args.back() << "\"\n";
     return kExitNotStarted;
   }
+  wanted.ReplaceDamaged = command == "delete" && args.size() > 2;
   if ((command == "add" || command == "set") &&
       !ParseEdits(args, 2, command == "set", wanted, error)) {
     context.Err << "orvena-cli: " << error << "\n";
@@ -219,13 +208,32 @@ int RunAccounts(TContext& context) {
     return kExitNotStarted;
   }
   const std::string file = SettingsFileName(folder);
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(file, ec);
+
+  // Asked before the lock is taken, so that a slow answer keeps no other copy waiting.
+  std::optional<std::string> typedPassword;
+  if (edits && wanted.Password == TEdits::TPassword::Ask)
+    typedPassword = ReadAccountPassword(context.In, context.Err, "Heslo: ");
+  // A change reads, changes and writes the file under the folder's lock, so that two
+  // running copies never lose each other's change.
+  std::optional<TSettingsLock> lock;
+  if (edits) {
+    lock.emplace(file);
+    if (!lock->Ok()) {
+      context.Err << "orvena-cli: " << lock->Error() << "\n";
+      return kExitFailed;
+    }
+  }
+
   const TAccountsFile stored = LoadAccounts(file);
-  if (exists && !stored.Readable) {
-    // Writing now would replace accounts that we could not read.
-    context.Err << "orvena-cli: cannot read the settings file " << file << "\n";
-    return kExitFailed;
+  if (const std::string problem = SettingsStateText(stored.Load); !problem.empty()) {
+    context.Err << "orvena-cli: " << ToTerminal(problem) << "\n";
+    // Writing now would replace accounts that we could not read, or read only in part.
+    if (stored.Load.State == TSettingsState::Unreadable && !(edits && wanted.ReplaceDamaged))
+      return kExitFailed;
+    if (edits && !stored.Load.MayReplace() && !wanted.ReplaceDamaged) {
+      context.Err << "orvena-cli: nothing was written; --replace-damaged replaces the file\n";
+      return kExitFailed;
+    }
   }
   TKontoList list;
   for (const auto& konto : stored.Accounts) list.Add(konto);
@@ -259,12 +267,9 @@ int RunAccounts(TContext& context) {
       context.Err << ToTerminal(KontoCheckMessage(check)) << "\n";
       return kExitNotStarted;
     }
-    if (wanted.Password == TEdits::TPassword::Ask) {
-      const std::string typed = ReadAccountPassword(context.In, context.Err, "Heslo: ");
-      if (!ToField("the password", typed, 15, fields.Pass, error)) {
-        context.Err << "orvena-cli: " << error << "\n";
-        return kExitNotStarted;
-      }
+    if (typedPassword && !ToField("the password", *typedPassword, 15, fields.Pass, error)) {
+      context.Err << "orvena-cli: " << error << "\n";
+      return kExitNotStarted;
     }
     if (index >= 0 && lastUser && AnsiSameText(*lastUser, list[index].Login))
       lastUser = fields.Login;
@@ -274,8 +279,8 @@ int RunAccounts(TContext& context) {
       list.Add(std::move(fields));
   }
 
-  if (!SaveAccounts(file, list.Items(), lastUser)) {
-    context.Err << "orvena-cli: cannot write the settings file " << file << "\n";
+  if (const TAccountsSave saved = SaveAccounts(file, list.Items(), lastUser); !saved) {
+    context.Err << "orvena-cli: " << ToTerminal(AccountsSaveText(saved)) << "\n";
     return kExitFailed;
   }
   return kExitOk;

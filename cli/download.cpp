@@ -112,9 +112,10 @@ TDownloadArgs ParseArgs(const std::vector<std::string>& args) {
   return a;
 }
 
-// The account of the session: from the command line, or the stored one. Error: why not.
+// The account of the session: from the command line, or the stored one. Error: why not;
+// warning: what the reading of a damaged settings file says.
 std::optional<TKonto> ResolveAccount(const TConfig& config, const TDownloadArgs& args,
-                                     std::string& error) {
+                                     std::string& error, std::string& warning) {
   if (args.Login) {
     TKonto k;
     k.Login = Utf8ToCp1250(*args.Login);
@@ -133,6 +134,11 @@ std::optional<TKonto> ResolveAccount(const TConfig& config, const TDownloadArgs&
     return std::nullopt;
   }
   const TAccountsFile file = LoadAccounts(SettingsFileName(folder));
+  if (file.Load.State == TSettingsState::Unreadable) {
+    error = Cp1250ToUtf8(SettingsStateText(file.Load));
+    return std::nullopt;
+  }
+  warning = Cp1250ToUtf8(SettingsStateText(file.Load));
   const std::string login = args.Account ? Utf8ToCp1250(*args.Account) : std::string();
   auto konto = FindDownloadAccount(file, login);
   if (!konto)
@@ -196,7 +202,9 @@ int RunDownload(TContext& context) {
     return kExitNotStarted;
   }
   std::string error;
-  std::optional<TKonto> account = ResolveAccount(context.Config, args, error);
+  std::string warning;
+  std::optional<TKonto> account = ResolveAccount(context.Config, args, error, warning);
+  if (!warning.empty()) context.Err << "orvena-cli download: " << warning << "\n";
   if (!account) {
     context.Err << "orvena-cli download: " << error << "\n";
     return kExitNotStarted;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 
   TConfig defaults;
-  for (const auto& problem : ApplyConfigFile(defaults, GetAppFolder()))
+  for (const auto& problem : ApplyInstallationConfig(defaults))
     std::cerr << "orvena-cli: " << problem << "\n";
 
   auto line = ParseCommandLine(args, defaults);

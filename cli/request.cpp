@@ -1,7 +1,6 @@
 // orvena-cli request: the request worker on its own, for scripts and for diagnosing the
 // portal. All URLs share one new cookie store, as the requests of a session do.
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "net/cookie_manager.h"
 #include "net/event_loop.h"
 #include "net/http_thread.h"
+#include "session/session_texts.h"
 
 namespace orvena::cli {
 
@@ -104,10 +104,8 @@ int RunRequest(TContext& context) {
     loop.WaitForWorkers(std::chrono::seconds(30));
 
     if (!result->Success) {
-      char code[16];
-      std::snprintf(code, sizeof code, "%d", result->ErrorCode);
-      const std::string message = std::string("Chyba v spojení so serverom (Error: "_w) +
-                                  result->ErrorMessage + " | ErrorCode: " + code + ")";
+      const std::string message =
+          texts::FailureText(false, result->ErrorMessage, result->ErrorCode);
       context.Err << Cp1250ToUtf8(message) << "\n";
       if (!result->FailureDetail.empty() && result->FailureDetail != result->ErrorMessage)
         context.Err << "orvena-cli request: " << args.Urls[i] << ": " << result->FailureDetail

@@ -1,12 +1,18 @@
-// Installation settings: built-in defaults, then "orvena.conf" beside the executable, then
-// the global command-line options shared by the window program and orvena-cli.
+// Installation settings: built-in defaults, then the "orvena.conf" files (the system's, the
+// one beside the executable, the user's), then the global command-line options shared by
+// the window program and orvena-cli.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvena {
+
+// What one request may deliver after decompression, unless the installation says otherwise.
+inline constexpr std::size_t kDefaultMaxPageSize = 16 * 1024 * 1024;
+inline constexpr std::size_t kDefaultMaxFeedSize = 1024 * 1024;
 
 struct TConfig {
   std::string PortalHost = "moje.orvena.sk";
@@ -18,6 +24,11 @@ struct TConfig {
   std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS, as curl's --resolve
   std::string SettingsDir;           // empty: the per-user settings folder
   bool TrafficLog = false;           // "-o" as the very first argument
+  bool UpdateCheck = true;           // update-check = on|off: the window's check at start-up
+
+  // The most one request may deliver after decompression: a portal page, the update feed.
+  std::size_t MaxPageSize = kDefaultMaxPageSize;
+  std::size_t MaxFeedSize = kDefaultMaxFeedSize;
 
   // "https://" + host, plus ":port" when the port is not 443.
   std::string PortalOrigin() const;
@@ -28,11 +39,25 @@ struct TConfig {
 };
 
 // Applies "orvena.conf" lines (key = value; "#" or ";" starts a comment line). Keys are the
-// global option names without the dashes. Returns one message per line that was not taken.
-std::vector<std::string> ApplyConfigText(TConfig& config, std::string_view text);
+// global option names without the dashes. Returns one message per line that was not taken,
+// each starting with `name` and the line number.
+std::vector<std::string> ApplyConfigText(TConfig& config, std::string_view text,
+                                         std::string_view name = "orvena.conf");
 
 // Reads "orvena.conf" from the given folder when it exists.
 std::vector<std::string> ApplyConfigFile(TConfig& config, const std::string& folder);
+
+// The "orvena.conf" files of an installation in the order they apply, later ones winning:
+// the system's (/etc/orvena; %PROGRAMDATA%\Orvena on Windows), the one beside the
+// executable, the user's ($XDG_CONFIG_HOME/Orvena, else ~/.config/Orvena; %APPDATA%\Orvena).
+std::vector<std::string> ConfigFilePaths();
+
+// Applies each of `paths` that exists, in order; the messages name the file.
+std::vector<std::string> ApplyConfigFiles(TConfig& config, const std::vector<std::string>& paths);
+
+// The installation values both front ends start from: built-in defaults, then every file of
+// ConfigFilePaths(). Returns the messages of lines that were not taken.
+std::vector<std::string> ApplyInstallationConfig(TConfig& config);
 
 struct TCommandLine {
   TConfig Config;

@@ -1,6 +1,8 @@
 #include "common/ini_store.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <utility>
 
 #include "common/ansi_case.h"
@@ -17,6 +19,18 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// AnsiUpperChar as a table: hashing runs it on every byte of every name.
+const std::array<unsigned char, 256>& UpperTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[static_cast<std::size_t>(c)] =
+          static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c)));
+    return t;
+  }();
+  return table;
 }
 
 // The entry name of a line, or nothing for a line without "=".
@@ -59,23 +73,75 @@ bool ParseIniInteger(std::string_view text, long long& value) {
   return true;
 }
 
+std::size_t TMemIniFile::TNameHash::operator()(std::string_view name) const {
+  const auto& upper = UpperTable();
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) {
+    hash ^= upper[static_cast<unsigned char>(c)];
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+bool TMemIniFile::TNameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  const auto& upper = UpperTable();
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (upper[static_cast<unsigned char>(a[k])] != upper[static_cast<unsigned char>(b[k])])
+      return false;
+  return true;
+}
+
+void TMemIniFile::TSection::Add(std::string line) {
+  Lines.push_back(std::move(line));
+  if (Lines.size() < kIndexedFrom) return;
+  const std::size_t from = Lines.size() == kIndexedFrom ? 0 : Lines.size() - 1;
+  for (std::size_t k = from; k < Lines.size(); ++k) {
+    std::string_view name;
+    if (LineName(Lines[k], name)) Entries.insert_or_assign(std::string(name), k);
+  }
+}
+
+std::ptrdiff_t TMemIniFile::TSection::Find(std::string_view name) const {
+  if (Lines.size() >= kIndexedFrom) {
+    const auto it = Entries.find(name);
+    return it != Entries.end() ? static_cast<std::ptrdiff_t>(it->second) : -1;
+  }
+  const TNameEqual same;
+  for (std::size_t k = Lines.size(); k-- > 0;) {
+    std::string_view lineName;
+    if (LineName(Lines[k], lineName) && same(lineName, name)) return static_cast<std::ptrdiff_t>(k);
+  }
+  return -1;
+}
+
 const TMemIniFile::TSection* TMemIniFile::FindSection(std::string_view name) const {
-  for (auto it = sections_.rbegin(); it != sections_.rend(); ++it)
-    if (AnsiSameText(it->Name, name)) return &*it;
-  return nullptr;
+  const auto it = index_.find(name);
+  return it != index_.end() ? &sections_[it->second] : nullptr;
 }
 
 TMemIniFile::TSection* TMemIniFile::FindSection(std::string_view name) {
   return const_cast<TSection*>(std::as_const(*this).FindSection(name));
 }
 
+// Appended even when the name exists: look-ups then find the new one.
+TMemIniFile::TSection& TMemIniFile::AddSection(std::string name) {
+  index_.insert_or_assign(name, sections_.size());
+  sections_.push_back({std::move(name), {}, {}});
+  return sections_.back();
+}
+
+void TMemIniFile::Clear() {
+  sections_.clear();
+  index_.clear();
+}
+
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view name,
                                     std::string_view def) const {
   if (const TSection* s = FindSection(section)) {
-    for (auto it = s->Lines.rbegin(); it != s->Lines.rend(); ++it) {
-      std::string_view lineName;
-      if (LineName(*it, lineName) && AnsiSameText(lineName, name))
-        return it->substr(lineName.size() + 1);
+    if (const std::ptrdiff_t k = s->Find(name); k >= 0) {
+      const std::string& line = s->Lines[static_cast<std::size_t>(k)];
+      return line.substr(line.find('=') + 1);
     }
   }
   return std::string(def);
@@ -89,24 +155,17 @@ bool TMemIniFile::ReadBool(std::string_view section, std::string_view name, bool
 
 void TMemIniFile::WriteString(std::string_view rawSection, std::string_view rawName,
                               std::string_view value) {
-  const std::string section = OneLine(rawSection);
+  std::string section = OneLine(rawSection);
   const std::string name = OneLine(rawName);
   TSection* s = FindSection(section);
-  if (s == nullptr) {
-    sections_.push_back({section, {}});
-    s = &sections_.back();
-  }
+  if (s == nullptr) s = &AddSection(std::move(section));
   std::string line;
   line.reserve(name.size() + 1 + value.size());
   line.append(name).append("=").append(OneLine(value));
-  for (auto it = s->Lines.rbegin(); it != s->Lines.rend(); ++it) {
-    std::string_view lineName;
-    if (LineName(*it, lineName) && AnsiSameText(lineName, name)) {
-      *it = std::move(line);
-      return;
-    }
-  }
-  s->Lines.push_back(std::move(line));
+  if (const std::ptrdiff_t k = s->Find(name); k >= 0)
+    s->Lines[static_cast<std::size_t>(k)] = std::move(line);  // same name: the index holds
+  else
+    s->Add(std::move(line));
 }
 
 void TMemIniFile::WriteBool(std::string_view section, std::string_view name, bool value) {
@@ -134,47 +193,69 @@ std::vector<std::string> TMemIniFile::GetStrings() const {
   return lines;
 }
 
-void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
-  sections_.clear();
-  for (const auto& raw : lines) {
-    const std::string_view line = Trim(raw);
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-      sections_.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
-      continue;
-    }
-    if (sections_.empty()) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      sections_.back().Lines.emplace_back(line);
-    } else {
-      std::string entry(Trim(line.substr(0, eq)));
-      entry += '=';
-      entry += Trim(line.substr(eq + 1));
-      sections_.back().Lines.push_back(std::move(entry));
-    }
+void TMemIniFile::AddLine(std::string_view raw) {
+  const std::string_view line = Trim(raw);
+  if (line.empty() || line.front() == ';') return;
+  if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+    AddSection(std::string(Trim(line.substr(1, line.size() - 2))));
+    return;
   }
+  if (sections_.empty()) return;
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos) {
+    sections_.back().Add(std::string(line));
+    return;
+  }
+  const std::string_view name = Trim(line.substr(0, eq));
+  const std::string_view value = Trim(line.substr(eq + 1));
+  std::string entry;
+  entry.reserve(name.size() + 1 + value.size());
+  entry.append(name).append("=").append(value);
+  sections_.back().Add(std::move(entry));
+}
+
+void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
+  Clear();
+  for (const auto& line : lines) AddLine(line);
+}
+
+void TMemIniFile::AppendSectionText(std::size_t index, std::string& text) const {
+  const TSection& s = sections_[index];
+  text.append("[").append(s.Name).append("]\r\n");
+  for (const auto& line : s.Lines) text.append(line).append("\r\n");
+  text.append("\r\n");
+}
+
+void TMemIniFile::AppendSection(std::string_view name, const std::vector<std::string>& lines) {
+  TSection& s = AddSection(OneLine(name));
+  s.Lines.reserve(lines.size());
+  for (const auto& line : lines) s.Add(OneLine(line));
 }
 
 std::string TMemIniFile::GetText() const {
+  std::size_t size = 0;
+  for (const auto& s : sections_) {
+    size += s.Name.size() + 6;
+    for (const auto& line : s.Lines) size += line.size() + 2;
+  }
   std::string text;
-  for (const auto& line : GetStrings()) text.append(line).append("\r\n");
+  text.reserve(size);
+  for (std::size_t k = 0; k < sections_.size(); ++k) AppendSectionText(k, text);
   return text;
 }
 
 void TMemIniFile::SetText(std::string_view text) {
   const auto nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  std::vector<std::string> lines;
+  Clear();
   std::size_t start = 0;
   for (std::size_t k = 0; k < text.size(); ++k) {
     if (text[k] != '\r' && text[k] != '\n') continue;
-    lines.emplace_back(text.substr(start, k - start));
+    AddLine(text.substr(start, k - start));
     if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
     start = k + 1;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  SetStrings(lines);
+  if (start < text.size()) AddLine(text.substr(start));
 }
 
 }  // namespace orvena

@@ -23,12 +23,22 @@ TRc4::~TRc4() {
 }
 
 void TRc4::Crypt(std::span<std::uint8_t> data) {
+  // Indices in locals: the data bytes may alias the members, which would force a store
+  // and a load of each index for every byte.
+  std::uint8_t i = i_;
+  std::uint8_t j = j_;
+  std::uint8_t* s = s_.data();
   for (auto& byte : data) {
-    i_ = static_cast<std::uint8_t>(i_ + 1);
-    j_ = static_cast<std::uint8_t>(j_ + s_[i_]);
-    std::swap(s_[i_], s_[j_]);
-    byte ^= s_[static_cast<std::uint8_t>(s_[i_] + s_[j_])];
+    i = static_cast<std::uint8_t>(i + 1);
+    const std::uint8_t si = s[i];
+    j = static_cast<std::uint8_t>(j + si);
+    const std::uint8_t sj = s[j];
+    s[i] = sj;
+    s[j] = si;
+    byte ^= s[static_cast<std::uint8_t>(si + sj)];
   }
+  i_ = i;
+  j_ = j;
 }
 
 void TRc4::CryptBlocks(std::span<std::uint8_t> data) {

@@ -89,13 +89,18 @@ consteval auto Convert() {
 template <Utf8Source S>
 inline constexpr auto kConverted = Convert<S>();
 
+template <Utf8Source S>
+inline constexpr std::string_view kView{kConverted<S>.chars, kConverted<S>.size};
+
 }  // namespace cp1250_detail
 
 inline namespace literals {
 // "Prihlásený"_w is the Windows-1250 form of a UTF-8 source literal, made at compile time.
+// A reference to a named view, not a temporary: clang 14 crashes when a note has to print
+// a temporary made by a string literal operator template (std::string x("..."_w)).
 template <cp1250_detail::Utf8Source S>
-constexpr std::string_view operator""_w() {
-  return {cp1250_detail::kConverted<S>.chars, cp1250_detail::kConverted<S>.size};
+constexpr const std::string_view& operator""_w() {
+  return cp1250_detail::kView<S>;
 }
 }  // namespace literals
 

@@ -328,16 +328,24 @@ void TCookieManager::ReceiveSetCookie(std::string_view url, std::string_view set
 }
 
 void TCookieManager::Add(TCookie cookie) {
+  Store(std::move(cookie), false);
+}
+
+void TCookieManager::Replace(TCookie cookie) {
+  Store(std::move(cookie), true);
+}
+
+void TCookieManager::Store(TCookie cookie, bool anyPath) {
   std::lock_guard lock(mutex_);
   const auto now = Now();
   cookie.Created = nextCreated_++;
-  const auto old = std::find_if(cookies_.begin(), cookies_.end(), [&](const TCookie& c) {
-    return c.Name == cookie.Name && c.Domain == cookie.Domain && c.Path == cookie.Path;
+  // The new cookie takes the place of the oldest one it replaces.
+  std::erase_if(cookies_, [&](const TCookie& c) {
+    const bool replaced =
+        c.Name == cookie.Name && c.Domain == cookie.Domain && (anyPath || c.Path == cookie.Path);
+    if (replaced) cookie.Created = std::min(cookie.Created, c.Created);
+    return replaced;
   });
-  if (old != cookies_.end()) {
-    cookie.Created = old->Created;
-    cookies_.erase(old);
-  }
   // An already expired cookie only removes its predecessor.
   if (!cookie.Persistent || cookie.Expires > now) {
     const auto at = std::find_if(cookies_.begin(), cookies_.end(),
@@ -380,9 +388,11 @@ std::vector<TCookie> TCookieManager::Cookies() {
 }
 
 std::shared_ptr<TCookieManager> NewSessionCookieManager(const std::string& portalHost,
-                                                        const std::string& portalDomain) {
+                                                        const std::string& portalDomain,
+                                                        TCookieManager::TClock clock) {
   // CookieManagerNewCookie: a cookie for the whole portal domain is kept for the portal host
-  // only, as a plain name=value session cookie.
+  // only, at "/", in place of every cookie of its name there. Secure and the expiry stay, so
+  // it never goes out over plain http and a cookie the portal deletes stays deleted.
   auto rule = [host = Lower(portalHost), portalDomain](TCookieManager& store,
                                                        const TCookie& cookie) {
     if (cookie.SentDomain != "." + portalDomain && cookie.SentDomain != portalDomain) return true;
@@ -391,10 +401,13 @@ std::shared_ptr<TCookieManager> NewSessionCookieManager(const std::string& porta
     own.Value = cookie.Value;
     own.Domain = host;
     own.SentDomain = host;
-    store.Add(std::move(own));
+    own.Secure = cookie.Secure;
+    own.Persistent = cookie.Persistent;
+    own.Expires = cookie.Expires;
+    store.Replace(std::move(own));
     return false;
   };
-  return std::make_shared<TCookieManager>(std::move(rule));
+  return std::make_shared<TCookieManager>(std::move(rule), std::move(clock));
 }
 
 }  // namespace orvena

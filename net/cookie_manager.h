@@ -48,12 +48,17 @@ class TCookieManager {
   // Stores a cookie as it is, replacing one of the same name, domain and path.
   void Add(TCookie cookie);
 
+  // Stores a cookie in place of every cookie of the same name and domain, whatever their
+  // paths. An expired cookie only removes them.
+  void Replace(TCookie cookie);
+
   // The live cookies, in creation order.
   std::vector<TCookie> Cookies();
 
  private:
   std::int64_t Now() const;
   void PurgeExpired(std::int64_t now);
+  void Store(TCookie cookie, bool anyPath);
 
   TNewCookieHandler onNewCookie_;
   TClock clock_;
@@ -70,6 +75,7 @@ std::optional<TCookie> ParseSetCookie(std::string_view url, std::string_view set
 // A new, empty store with the portal acceptance rule (CookieManagerNewCookie) as its
 // new-cookie handler.
 std::shared_ptr<TCookieManager> NewSessionCookieManager(const std::string& portalHost,
-                                                        const std::string& portalDomain);
+                                                        const std::string& portalDomain,
+                                                        TCookieManager::TClock clock = {});
 
 }  // namespace orvena

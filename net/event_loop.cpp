@@ -20,10 +20,10 @@ void TEventLoop::WorkerStarted() {
 }
 
 void TEventLoop::WorkerFinished() {
-  {
-    std::lock_guard lock(mutex_);
-    --liveWorkers_;
-  }
+  // Signalled under the lock: once the owner sees no live worker it may destroy the loop,
+  // and the condition variable with it.
+  std::lock_guard lock(mutex_);
+  --liveWorkers_;
   wake_.notify_all();
 }
 
@@ -33,10 +33,8 @@ int TEventLoop::LiveWorkers() const {
 }
 
 void TEventLoop::Post(std::function<void()> fn) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(fn));
-  }
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(fn));
   wake_.notify_all();
 }
 
@@ -59,10 +57,8 @@ void TEventLoop::StopTimer(std::uint64_t id) {
 }
 
 void TEventLoop::Quit() {
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
-  }
+  std::lock_guard lock(mutex_);
+  quit_ = true;
   wake_.notify_all();
 }
 

@@ -26,8 +26,11 @@ struct TNetSettings {
   std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS entries
   bool TrafficLog = false;           // "-o"
   std::string LogFolder;             // where "logs/" is made: the program's folder
-  // A transfer on which no byte moves for this long fails (tests shorten it).
+  // Once connected, a transfer on which no byte arrives for this long fails (tests shorten it).
   std::chrono::milliseconds ReadTimeout{30000};
+  // The most one request may deliver after decompression: a portal page, the update feed.
+  std::size_t MaxPageSize = kDefaultMaxPageSize;
+  std::size_t MaxFeedSize = kDefaultMaxFeedSize;
 };
 
 // The settings of an installation: its configuration, with the traffic log beside the
@@ -35,6 +38,9 @@ struct TNetSettings {
 TNetSettings NetSettingsFor(const TConfig& config);
 
 enum class THttpMethod { Get, Post };
+
+// Which of the installation's size caps a request answers to.
+enum class TBodyLimit { Page, Feed };
 
 using TDoneHandler = std::function<void(THttpThread& Sender, bool Success)>;
 
@@ -50,6 +56,7 @@ class THttpThread {
   std::string PostData;  // already encoded
   std::shared_ptr<TCookieManager> CookieManager;
   TDoneHandler OnDone;
+  TBodyLimit BodyLimit = TBodyLimit::Page;
 
   // Start the request and hand the worker its own ownership. The returned pointer stays
   // valid until OnDone has returned (or, without OnDone, until the worker ends); after that
@@ -67,10 +74,12 @@ class THttpThread {
   std::string URL;
   bool Success = false;
   std::string Response;  // Windows-1250
+  // The last failure: the status line of an HTTP error, otherwise a short Slovak cause and the
+  // client's own words ("Server neodpovedá: ..."); Windows-1250. Empty when none occurred.
   std::string ErrorMessage;
-  int ErrorCode = 0;
-  // The last failure of any kind (time-out, TLS, refused certificate ...), as the client
-  // words it; the reported ErrorMessage stays empty for most of them. For diagnosis only.
+  int ErrorCode = 0;  // the HTTP status or the socket error number; 0 for other failures
+  // The last failure of any kind as the client words it (cancellation included), in English.
+  // For diagnosis only.
   std::string FailureDetail;
 
  protected:
@@ -87,13 +96,17 @@ class THttpThread {
   TNetSettings Settings;
 
  private:
-  enum class TPass { Done, Refresh, Failed };
+  // Refused: the request cannot be made as asked (a bad header value, an unusable CA file);
+  // another attempt would fail the same way, and nothing was sent.
+  enum class TPass { Done, Refresh, Failed, Refused };
 
   static THttpThread* Begin(std::unique_ptr<THttpThread> worker, std::string url,
                             THttpMethod method);
   void Execute();  // the attempt loop, on the worker thread
   // One attempt: one client, one connection, redirects followed.
-  TPass RunPass(const std::string& extraRoots);
+  TPass RunPass();
+  // Records a failure whose cause the worker knows: "cause: detail".
+  void Fail(std::string_view cause, const std::string& detail);
 
   std::thread::id workerThread_;
   bool* startFailed_ = nullptr;  // set by Get/Post for the duration of Start

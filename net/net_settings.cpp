@@ -9,6 +9,8 @@ TNetSettings NetSettingsFor(const TConfig& config) {
   settings.Resolve = config.Resolve;
   settings.TrafficLog = config.TrafficLog;
   settings.LogFolder = GetAppFolder();
+  settings.MaxPageSize = config.MaxPageSize;
+  settings.MaxFeedSize = config.MaxFeedSize;
   return settings;
 }
 

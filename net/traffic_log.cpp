@@ -1,6 +1,7 @@
 #include "net/traffic_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -46,8 +47,12 @@ std::string TrafficLogName(std::string_view url) {
   static const TRegex kHost("//([^/]+)/");
   const auto match = kHost.Search(url);
   if (!match) return "data";
+  // A user name and password before the host never name a file.
+  std::string_view host = match->Group(1);
+  if (const auto at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  if (host.empty()) return "data";
   std::string name;
-  for (char c : match->Group(1)) name += IsSafeFileChar(c) ? c : '_';
+  for (char c : host) name += IsSafeFileChar(c) ? c : '_';
   // ".." must not survive, so the file always lies in the logs folder.
   for (auto at = name.find(".."); at != std::string::npos; at = name.find(".."))
     name.replace(at, 2, 1, '_');
@@ -77,6 +82,27 @@ std::string MaskFormBody(std::string_view body) {
   return out;
 }
 
+std::string MaskUserinfo(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (true) {
+    const auto scheme = text.find("://");
+    if (scheme == std::string_view::npos) break;
+    const auto authority = scheme + 3;
+    const auto end = text.find_first_of("/?# \t\r\n", authority);
+    const auto at =
+        text.substr(authority, end == std::string_view::npos ? end : end - authority).rfind('@');
+    out.append(text.substr(0, authority));
+    text.remove_prefix(authority);
+    if (at != std::string_view::npos) {
+      out.append(kMask);
+      text.remove_prefix(at);  // from the "@" on
+    }
+  }
+  out.append(text);
+  return out;
+}
+
 std::string MaskHeaders(std::string_view headers) {
   std::string out;
   out.reserve(headers.size());
@@ -86,12 +112,11 @@ std::string MaskHeaders(std::string_view headers) {
         nl == std::string_view::npos ? headers : headers.substr(0, nl + 1);
     headers.remove_prefix(line.size());
     std::string_view name;
-    if (StartsWithNoCase(line, "cookie:"))
-      name = line.substr(0, 7);
-    else if (StartsWithNoCase(line, "set-cookie:"))
-      name = line.substr(0, 11);
+    for (const std::string_view secret :
+         {"cookie:", "set-cookie:", "authorization:", "proxy-authorization:"})
+      if (StartsWithNoCase(line, secret)) name = line.substr(0, secret.size());
     if (name.empty()) {
-      out.append(line);
+      out.append(MaskUserinfo(line));
       continue;
     }
     out.append(name);
@@ -107,8 +132,10 @@ std::string MaskHeaders(std::string_view headers) {
 
 TTrafficLog::TTrafficLog(const std::string& appFolder, std::string_view url) {
   std::error_code ec;
+  std::filesystem::create_directories(appFolder, ec);
   const auto folder = std::filesystem::path(appFolder) / "logs";
-  std::filesystem::create_directories(folder, ec);
+  // Readable by its owner only, like the settings folder: the log holds whole pages.
+  ::mkdir(folder.c_str(), 0700);
   path_ = (folder / (TrafficLogName(url) + ".log")).string();
   const int fd =
       ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

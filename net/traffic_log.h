@@ -9,20 +9,25 @@
 
 namespace orvena {
 
-// The file name part for an address: group 1 of "//([^/]+)/", or "data" when the address
-// has no "/" after the host; every character that is not safe in a file name becomes "_".
+// The file name part for an address: group 1 of "//([^/]+)/" without any "user:password@",
+// or "data" when the address has no "/" after the host; every character that is not safe in
+// a file name becomes "_".
 std::string TrafficLogName(std::string_view url);
 
 // A form body with the values of password, smsCode, id and pid replaced by "****".
 std::string MaskFormBody(std::string_view body);
 
-// Header lines with the values of Cookie and Set-Cookie replaced by "****".
+// Every "user:password" before the host of an address in the text replaced by "****".
+std::string MaskUserinfo(std::string_view text);
+
+// Header lines with the values of Cookie, Set-Cookie, Authorization and Proxy-Authorization
+// replaced by "****", and the user information of addresses in other lines masked.
 std::string MaskHeaders(std::string_view headers);
 
 class TTrafficLog {
  public:
   // Opens "<appFolder>/logs/<name>.log" for appending, creating the folder and the file
-  // (readable by its owner only) when missing. A log that cannot be opened stays closed and
+  // (both for their owner only) when missing. A log that cannot be opened stays closed and
   // ignores every record.
   TTrafficLog(const std::string& appFolder, std::string_view url);
 

@@ -40,7 +40,6 @@ std::optional<TUrlParts> ParseUrl(std::string_view url) {
   if (host.empty()) return std::nullopt;
   parts.Host = std::string(host);
 
-  if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
   if (const auto q = rest.find('?'); q != std::string_view::npos) {
     parts.Query = std::string(rest.substr(q + 1));
     parts.HasQuery = true;
@@ -48,6 +47,23 @@ std::optional<TUrlParts> ParseUrl(std::string_view url) {
   }
   parts.Path = rest.empty() ? "/" : std::string(rest);
   return parts;
+}
+
+std::string AddressForWire(std::string_view url, bool fragmentCuts) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || (c == '#' && !fragmentCuts)) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 int EffectivePort(const TUrlParts& url) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <vector>
@@ -92,19 +93,34 @@ std::string ChooseContentEncoding(std::string_view acceptEncoding, TEncodingPoli
   return {};
 }
 
-std::string CompressBody(std::string_view body, std::string_view encoding) {
+std::string CompressBody(std::string_view body, std::string_view encoding, std::size_t padBytes) {
   z_stream zs{};
   // windowBits 15 + 16 writes the gzip wrapper; plain 15 the zlib wrapper.
   const int windowBits = encoding == "gzip" ? 15 + 16 : 15;
   if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("zlib cannot start");
-  std::string out(deflateBound(&zs, static_cast<uLong>(body.size())), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  zs.avail_in = static_cast<uInt>(body.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
+  static const std::string blanks(64 * 1024, ' ');
+  std::string out;
+  char buffer[64 * 1024];
+  auto pass = [&](std::string_view in, int flush) {
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    int rc;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(buffer);
+      zs.avail_out = sizeof buffer;
+      rc = deflate(&zs, flush);
+      out.append(buffer, sizeof buffer - zs.avail_out);
+    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc == Z_OK));
+    return rc;
+  };
+  pass(body, Z_NO_FLUSH);
+  for (std::size_t left = padBytes; left > 0;) {
+    const std::size_t n = std::min(left, blanks.size());
+    pass(std::string_view(blanks).substr(0, n), Z_NO_FLUSH);
+    left -= n;
+  }
+  const int rc = pass({}, Z_FINISH);
   deflateEnd(&zs);
   if (rc != Z_STREAM_END) throw std::runtime_error("zlib cannot compress");
   return out;

@@ -21,7 +21,9 @@ std::map<std::string, std::string> ParseFormBody(std::string_view body);
 // "gzip", "deflate" or "" (none). Encodings offered with q=0 are not offered.
 std::string ChooseContentEncoding(std::string_view acceptEncoding, TEncodingPolicy policy);
 
-// The body compressed as the named encoding ("deflate" is the zlib format of HTTP).
-std::string CompressBody(std::string_view body, std::string_view encoding);
+// The body compressed as the named encoding ("deflate" is the zlib format of HTTP), followed
+// by padBytes blanks that are compressed as they are made (a gzip bomb never exists whole).
+std::string CompressBody(std::string_view body, std::string_view encoding,
+                         std::size_t padBytes = 0);
 
 }  // namespace orvena

@@ -2,23 +2,40 @@
 // a scenario file. Prints its ports on one line, logs one line per request on stderr.
 #include <signal.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <string>
 
+#include "common/app_folder.h"
 #include "portal/http_server.h"
 #include "portal/portal_site.h"
 #include "portal/scenario.h"
+#include "portal/scenario_lookup.h"
 #include "portal/tls_identity.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orvena-portal --scenario FILE [--host NAME] [--https-port N] [--http-port M]\n"
-    "                     [--ca-out FILE] [--bind ADDRESS]\n";
+    "Usage: orvena-portal --scenario FILE|NAME [OPTIONS]\n"
+    "\n"
+    "The substitute self-care portal (HTTPS) and update feed (HTTP), driven by a scenario.\n"
+    "Prints \"orvena-portal: https-port=N http-port=M\" once it listens; SIGINT or SIGTERM\n"
+    "stops it.\n"
+    "\n"
+    "Options:\n"
+    "  --scenario FILE|NAME  the scenario to serve: a file, or the name of a shipped one\n"
+    "  --host NAME           the portal host name (default moje.orvena.test)\n"
+    "  --https-port N        port of the portal; 0 picks a free one (default 0)\n"
+    "  --http-port M         port of the update feed; 0 picks a free one (default 0)\n"
+    "  --ca-out FILE         write the throwaway CA certificate there\n"
+    "  --bind ADDRESS        address to listen on (default 127.0.0.1)\n"
+    "  -h, --help            print this help and exit\n"
+    "  --version             print the version and exit\n";
 
 struct TOptions {
   std::string Scenario, Host = "moje.orvena.test", CaOut, Bind = "127.0.0.1";
@@ -26,15 +43,12 @@ struct TOptions {
 };
 
 bool ParsePort(const std::string& text, int& port) {
-  try {
-    std::size_t used = 0;
-    const int value = std::stoi(text, &used);
-    if (used != text.size() || value < 0 || value > 65535) return false;
-    port = value;
-    return true;
-  } catch (...) {
-    return false;
-  }
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > 65535) return false;
+  port = value;
+  return true;
 }
 
 int Fail(const std::string& message) {
@@ -42,18 +56,46 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// A refused command line: one format, with the hint to --help.
+int Refuse(const std::string& message) {
+  return Fail(message + " (see orvena-portal --help)");
+}
+
+void PrintHelp(const std::string& appFolder) {
+  std::cout << kUsage;
+  const auto names = orvena::ShippedScenarioNames(appFolder);
+  if (names.empty()) return;
+  std::cout << "\nShipped scenarios (" << orvena::ShippedScenarioFolder(appFolder) << "):\n ";
+  for (const auto& name : names) std::cout << " " << name;
+  std::cout << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string appFolder = orvena::GetAppFolder();
   TOptions opt;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help") {
-      std::cout << kUsage;
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp(appFolder);
       return 0;
     }
-    if (i + 1 >= argc) return Fail("option " + arg + " needs a value\n" + kUsage);
-    const std::string value = argv[++i];
+    if (arg == "--version") {
+      std::cout << "orvena-portal " ORVENA_VERSION "\n";
+      return 0;
+    }
+    std::string value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+    } else if (arg == "--scenario" || arg == "--host" || arg == "--ca-out" || arg == "--bind" ||
+               arg == "--https-port" || arg == "--http-port") {
+      if (i + 1 >= argc) return Refuse("option " + arg + " needs a value");
+      value = argv[++i];
+    } else {
+      return Refuse((arg.starts_with("-") ? "unknown option " : "unexpected argument ") + arg);
+    }
     if (arg == "--scenario")
       opt.Scenario = value;
     else if (arg == "--host")
@@ -62,14 +104,17 @@ int main(int argc, char** argv) {
       opt.CaOut = value;
     else if (arg == "--bind")
       opt.Bind = value;
-    else if (arg == "--https-port" && ParsePort(value, opt.HttpsPort))
-      continue;
-    else if (arg == "--http-port" && ParsePort(value, opt.HttpPort))
-      continue;
-    else
-      return Fail("bad option " + arg + " " + value + "\n" + kUsage);
+    else if (arg == "--https-port" || arg == "--http-port") {
+      if (!ParsePort(value, arg == "--https-port" ? opt.HttpsPort : opt.HttpPort))
+        return Refuse("option " + arg + " needs a port from 0 to 65535, got \"" + value + "\"");
+    } else
+      return Refuse("unknown option " + arg);
   }
-  if (opt.Scenario.empty()) return Fail(std::string("--scenario is required\n") + kUsage);
+  if (opt.Scenario.empty()) return Refuse("--scenario is required");
+  opt.Scenario = orvena::FindScenario(opt.Scenario, appFolder);
+  if (std::error_code ec;
+      opt.Scenario.find('/') == std::string::npos && !std::filesystem::exists(opt.Scenario, ec))
+    return Refuse(opt.Scenario + ": no such file, nor a shipped scenario of that name");
 
   auto loaded = orvena::LoadScenario(opt.Scenario);
   if (!loaded.Scenario) return Fail(loaded.Error);

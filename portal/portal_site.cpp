@@ -235,7 +235,8 @@ TPortalSite::TAnswer TPortalSite::SignedInPage(TPortalPage page, const THttpRequ
   }
 }
 
-THttpResponse TPortalSite::Finish(TAnswer answer, const THttpRequest& req) const {
+THttpResponse TPortalSite::Finish(TAnswer answer, const THttpRequest& req,
+                                  const TSpoil& spoil) const {
   THttpResponse res;
   res.Status = answer.Status;
   res.Headers = std::move(answer.Headers);
@@ -256,17 +257,27 @@ THttpResponse TPortalSite::Finish(TAnswer answer, const THttpRequest& req) const
   }
   res.Headers.emplace_back("Cache-Control", "no-cache");
   const auto encoding = ChooseContentEncoding(req.Header("Accept-Encoding"), Scenario_.Encoding);
-  if (!encoding.empty() && !res.Body.empty()) {
-    res.Body = CompressBody(res.Body, encoding);
+  if (!encoding.empty() && (!res.Body.empty() || spoil.PadBytes > 0)) {
+    res.Body = CompressBody(res.Body, encoding, spoil.PadBytes);
     res.Headers.emplace_back("Content-Encoding", encoding);
     res.Headers.emplace_back("Vary", "Accept-Encoding");
+  } else if (spoil.PadBytes > 0) {
+    res.Body.append(spoil.PadBytes, ' ');
   }
+  std::vector<std::string> notes;
+  if (spoil.PadBytes > 0) notes.push_back("padded");
+  if (spoil.TruncatePercent > 0) {
+    // Content-Length then matches what is sent, so only the body itself shows the cut.
+    res.Body.resize(res.Body.size() * static_cast<std::size_t>(spoil.TruncatePercent) / 100);
+    notes.push_back("truncated");
+  }
+  for (const auto& note : notes) res.Note += (res.Note.empty() ? "" : ", ") + note;
   return res;
 }
 
 THttpResponse TPortalSite::Answer(TPortalPage page, const THttpRequest& req,
                                   const std::string& scheme,
-                                  const std::function<TAnswer()>& produce) {
+                                  const std::function<TAnswer()>& produce, TSpoil& spoil) {
   // Which of the address's faults apply to this request.
   std::chrono::milliseconds delay{0};
   std::size_t chunkBytes = 0;
@@ -288,6 +299,8 @@ THttpResponse TPortalSite::Answer(TPortalPage page, const THttpRequest& req,
     drop = drop || f.Drop;
     loop = loop || f.RedirectLoop;
     if (f.Refresh != TRefreshFault::None && refresh == TRefreshFault::None) refresh = f.Refresh;
+    spoil.PadBytes += static_cast<std::size_t>(f.PadBytes);
+    if (f.TruncatePercent && !spoil.TruncatePercent) spoil.TruncatePercent = f.TruncatePercent;
   }
 
   THttpResponse res;
@@ -335,10 +348,11 @@ THttpResponse TPortalSite::HandlePortal(const THttpRequest& req) {
   const auto page = Route(req);
   if (!page) return Finish({404, {}, Pages_.NotFound(), true}, req);
   const auto produce = [&] { return Process(*page, req); };
-  THttpResponse faulty = Answer(*page, req, "https", produce);
+  TSpoil spoil{0, 0};
+  THttpResponse faulty = Answer(*page, req, "https", produce, spoil);
   if (faulty.Drop || !faulty.Note.empty()) return faulty;
-  // No fault replaces the page; delays and slow bodies may still apply.
-  auto res = Finish(produce(), req);
+  // No fault replaces the page; delays, slow and spoilt bodies may still apply.
+  auto res = Finish(produce(), req, spoil);
   res.Delay = faulty.Delay;
   res.ChunkBytes = faulty.ChunkBytes;
   res.ChunkInterval = faulty.ChunkInterval;
@@ -359,9 +373,10 @@ THttpResponse TPortalSite::HandleFeed(const THttpRequest& req) {
            "</version>\n  <url>" + XmlText(f.Url) + "</url>\n</orvena>\n";
     return TAnswer{200, {}, std::move(xml), false};
   };
-  THttpResponse faulty = Answer(TPortalPage::Feed, req, "http", produce);
+  TSpoil spoil{0, 0};
+  THttpResponse faulty = Answer(TPortalPage::Feed, req, "http", produce, spoil);
   if (faulty.Drop || !faulty.Note.empty()) return faulty;
-  auto res = Finish(produce(), req);
+  auto res = Finish(produce(), req, spoil);
   res.Delay = faulty.Delay;
   res.ChunkBytes = faulty.ChunkBytes;
   res.ChunkInterval = faulty.ChunkInterval;

@@ -45,10 +45,17 @@ class TPortalSite {
   TAnswer SignedInPage(TPortalPage page, const THttpRequest& req, TSession& session);
   TAnswer Home(const TAccount& account, const TSession& session, std::string_view message = {},
                bool isError = false, bool forceFields = false) const;
-  THttpResponse Finish(TAnswer answer, const THttpRequest& req) const;
-  // Applies the faults of the address; returns an answer when one replaces the page.
+  // What faults do to a body that is still the page.
+  struct TSpoil {
+    std::size_t PadBytes;
+    int TruncatePercent;
+  };
+  THttpResponse Finish(TAnswer answer, const THttpRequest& req,
+                       const TSpoil& spoil = TSpoil{0, 0}) const;
+  // Applies the faults of the address; returns an answer when one replaces the page, and says
+  // in spoil how the page's own body is to be spoilt.
   THttpResponse Answer(TPortalPage page, const THttpRequest& req, const std::string& scheme,
-                       const std::function<TAnswer()>& produce);
+                       const std::function<TAnswer()>& produce, TSpoil& spoil);
   std::optional<THttpResponse> FromStash(const THttpRequest& req);
   TSession* FindSession(const THttpRequest& req);
   std::string NewSessionCookie(std::size_t account);

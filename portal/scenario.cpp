@@ -249,7 +249,8 @@ TFeed ReadFeed(const json& obj, const std::string& where) {
 
 TFault ReadFault(const json& obj, const std::string& where) {
   CheckKeys(obj, where,
-            {"page", "times", "status", "delayMs", "slowBody", "drop", "refresh", "redirectLoop"});
+            {"page", "times", "status", "delayMs", "slowBody", "drop", "refresh", "redirectLoop",
+             "padBytes", "truncateBody"});
   TFault f;
   const auto page = ReqString(obj, where, "page");
   const auto parsed = PortalPageFromName(page);
@@ -277,9 +278,13 @@ TFault ReadFault(const json& obj, const std::string& where) {
       Fail(Path(where, "refresh"),
            "must be \"absolute\", \"relative\" or \"endless\", not \"" + *r + "\"");
   }
+  f.PadBytes = OptInt(obj, where, "padBytes", 1, 4LL << 30).value_or(0);
+  f.TruncatePercent = static_cast<int>(OptInt(obj, where, "truncateBody", 1, 99).value_or(0));
   if (f.Status == 0 && f.DelayMs == 0 && f.ChunkBytes == 0 && !f.Drop && !f.RedirectLoop &&
-      f.Refresh == TRefreshFault::None)
-    Fail(where, "says no fault (give status, delayMs, slowBody, drop, refresh or redirectLoop)");
+      f.Refresh == TRefreshFault::None && f.PadBytes == 0 && f.TruncatePercent == 0)
+    Fail(where,
+         "says no fault (give status, delayMs, slowBody, drop, refresh, redirectLoop, padBytes "
+         "or truncateBody)");
   return f;
 }
 

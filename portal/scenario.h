@@ -103,6 +103,9 @@ struct TFault {
   bool Drop = false;         // close the connection without an answer
   TRefreshFault Refresh = TRefreshFault::None;
   bool RedirectLoop = false;  // 302 to the address itself
+  // Spoil the body without replacing the page:
+  long long PadBytes = 0;   // blanks appended to the page before it is compressed
+  int TruncatePercent = 0;  // only this share of the (compressed) body is sent
 };
 
 struct TScenario {

@@ -30,6 +30,8 @@ void TUpdateCheck::DownLoadNewVersion() {
   try {
     auto worker = newWorker_ ? newWorker_() : nullptr;
     if (!worker) return;
+    // Anyone on the path can answer the plain-HTTP feed: it gets the small cap.
+    worker->BodyLimit = TBodyLimit::Feed;
     std::weak_ptr<char> alive = alive_;
     worker->OnDone = [this, alive](THttpThread& sender, bool success) {
       if (alive.expired()) return;

@@ -29,7 +29,8 @@ struct TFeed {
   std::string NewText() const { return Name + " " + Version; }
 };
 
-// Judges the feed as the update worker delivered it (Windows-1250 text). The document
+// Judges the feed as the update worker delivered it: in the encoding its byte-order mark or
+// XML declaration names, else in Windows-1250. The texts come out in Windows-1250. The document
 // element must hold exactly the three elements "id", "version" and "url" in any order;
 // whitespace between them does not count as a node, a comment or anything else does.
 TFeed JudgeUpdateFeed(std::string_view response, int buildNumber = kBuildNumber);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShowEvent>
@@ -240,12 +241,23 @@ void TfrKonta::FormShow() {
   SetPassword("");
   SetProgramText(*lePuk, QString());
   list_.Clear();
-  LoadList(settingsFile_, list_);
+  loadState_ = LoadList(settingsFile_, list_);
   list_.SetItemIndex(list_.Empty() ? -1 : 0);
   MirrorList();
   if (!list_.Empty()) lbListClick();
   UpdateListCount(!list_.Empty());
+  // A damaged or unreadable file is said in the dialog's line and in the window's log.
+  if (const std::string problem = SettingsStateText(loadState_); !problem.empty()) {
+    ShowError(problem);
+    if (report_) report_(problem);
+  }
   ready_ = true;
+}
+
+void TfrKonta::SetReport(std::function<void(std::string_view text)> report) {
+  report_ = std::move(report);
+  if (const std::string problem = SettingsStateText(loadState_); !problem.empty() && report_)
+    report_(problem);
 }
 
 void TfrKonta::MirrorList() {
@@ -345,6 +357,14 @@ void TfrKonta::ShowError(std::string_view message) {
 
 void TfrKonta::KontoChange() {
   if (!ready_) return;
+  // What the settings file could not keep as typed is refused like the other errors.
+  const TKontoFieldCheck typed = CheckKontoFields(
+      leMeno->text().toStdString(), peHeslo->Password(), lePuk->text().toStdString(),
+      leWebPID->text().toStdString(), leSN->text().toStdString());
+  if (typed.Problem != TFieldProblem::None) {
+    ShowError(KontoFieldMessage(typed.Field, typed.Problem));
+    return;
+  }
   const TKontoChangeResult result = orvena::KontoChange(list_, Fields());
   if (result.Check != TKontoCheck::Ok) {
     ShowError(KontoCheckMessage(result.Check));
@@ -382,8 +402,33 @@ void TfrKonta::SetPassword(const std::string& password) {
   peHeslo->SetPassword(password);
 }
 
+bool TfrKonta::Save() {
+  TAccountsSave saved = SaveListAndReselect(settingsFile_, list_, cbList_);
+  if (saved.Status == TAccountsSave::TStatus::Refused) {
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Orvena"),
+                    Q(AccountsSaveText(saved)) +
+                        QString::fromUtf8("\n\nNahradiť uložené nastavenia kontami z tohto "
+                                          "okna?"),
+                    QMessageBox::NoButton, this);
+    QPushButton* replace = ask.addButton(QString::fromUtf8("Nahradiť"), QMessageBox::AcceptRole);
+    ask.setDefaultButton(ask.addButton(QString::fromUtf8("Neukladať"), QMessageBox::RejectRole));
+    ask.exec();
+    if (ask.clickedButton() != replace) return false;
+    saved = SaveListAndReselect(settingsFile_, list_, cbList_, true);
+  }
+  if (!saved) {
+    const std::string text = AccountsSaveText(saved);
+    if (report_) report_(text);
+    QMessageBox failed(QMessageBox::Critical, QStringLiteral("Orvena"), Q(text), QMessageBox::Ok,
+                       this);
+    failed.exec();
+    return false;
+  }
+  return true;
+}
+
 void TfrKonta::bUlozitClick() {
-  SaveListAndReselect(settingsFile_, list_, cbList_);
+  if (!Save()) return;
   if (cbListChanged_) cbListChanged_();
   ready_ = false;
   list_.Clear();

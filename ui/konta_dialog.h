@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "accounts/accounts_file.h"
 #include "accounts/konto.h"
 #include "accounts/konto_list.h"
 
@@ -44,6 +45,13 @@ class TfrKonta : public QDialog {
   void KontoChange();
   bool peHesloKeyDown(QKeyEvent* event);  // true when the key was consumed
   void bUlozitClick();
+
+  // Where the dialog reports what went wrong with the settings file (Windows-1250): a
+  // file that could not be read or was damaged when it was read, a save that failed. A
+  // problem of the reading at creation is reported as soon as this is set.
+  void SetReport(std::function<void(std::string_view text)> report);
+  // How the settings file was found when the dialog last read it.
+  const TSettingsLoad& LoadState() const { return loadState_; }
 
   bool Ready() const { return ready_; }
   // The working list, as lbList shows it.
@@ -91,10 +99,15 @@ class TfrKonta : public QDialog {
   void ShowError(std::string_view message);
   // The password from the program (a stored one or the clipboard), whatever its length.
   void SetPassword(const std::string& password);
+  // The save with the user's word where the file on disk is damaged or unreadable; false
+  // when nothing was saved (the dialog then stays open).
+  bool Save();
 
   std::string settingsFile_;
   TKontoList& cbList_;
   std::function<void()> cbListChanged_;
+  std::function<void(std::string_view)> report_;
+  TSettingsLoad loadState_;
   TKontoList list_;
   bool ready_ = false;
 };

@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <fstream>
 #include <memory>
@@ -343,6 +345,119 @@ TEST_F(KontaDialog, TextsAreNotClippedInALargerFont) {
     EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
     EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->metaObject()->className();
   }
+}
+
+// What the settings file cannot keep is refused with the shared messages, before the
+// dialog's own checks, and the account keeps its last accepted values.
+TEST_F(KontaDialog, TextsTheSettingsFileCannotKeepAreRefused) {
+  Open({Konto("alfa")});
+  struct Case {
+    QLineEdit* edit;
+    const char* typed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {dialog->leMeno, "alfa ", "Prihlasovacie meno nesmie začínať ani končiť medzerou!"},
+      {dialog->leMeno, "Setup ", "Prihlasovacie meno nesmie začínať ani končiť medzerou!"},
+      {dialog->leMeno, "日本", "Prihlasovacie meno obsahuje znaky, ktoré Windows-1250 nepozná!"},
+      {dialog->leSN, "SN ",
+       "Výrobné číslo dátového zariadenia nesmie začínať ani končiť medzerou!"},
+      {dialog->lePuk, "12\t4", "ID nesmie obsahovať riadiace znaky!"},
+  };
+  for (const auto& c : cases) {
+    c.edit->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(Cp1250ToUtf8(ErrorShown()), c.message) << c.typed;
+    EXPECT_EQ(dialog->List().Selected()->Login, "alfa") << c.typed;
+    c.edit->clear();
+  }
+  // The password field: a blank at its end is refused as well.
+  dialog->peHeslo->SetPassword("heslo ");
+  EXPECT_EQ(Cp1250ToUtf8(ErrorShown()), "Heslo nesmie začínať ani končiť medzerou!");
+  EXPECT_EQ(dialog->List().Selected()->Pass, "");
+  dialog->peHeslo->SetPassword("heslo");
+  dialog->leMeno->setText(QStringLiteral("alfa b"));
+  EXPECT_EQ(ErrorShown(), "");
+  EXPECT_EQ(dialog->List().Selected()->Login, "alfa b");
+  EXPECT_EQ(dialog->List().Selected()->Pass, "heslo");
+}
+
+// Clicks the button of that text in the next message box, and notes the box's text.
+class TMessageBoxAnswer : public QObject {
+ public:
+  explicit TMessageBoxAnswer(QString button) : button_(std::move(button)) {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      Text = box->text();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button_) {
+          timer_.stop();
+          b->click();
+        }
+    });
+    timer_.start(10);
+  }
+  QString Text;
+
+ private:
+  QString button_;
+  QTimer timer_;
+};
+
+TEST_F(KontaDialog, ADamagedFileIsSaidAndReplacedOnlyWhenTheUserAgrees) {
+  ASSERT_TRUE(SaveAccounts(file, {Konto("alfa")}, std::nullopt));
+  ASSERT_TRUE(SaveAccounts(file, {Konto("alfa"), Konto("beta")}, std::nullopt));
+  std::string bytes = ReadFile(file);
+  bytes[bytes.size() - 5] = static_cast<char>(bytes[bytes.size() - 5] ^ 1);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+  Open();
+  std::vector<std::string> reports;
+  dialog->SetReport([&](std::string_view text) { reports.emplace_back(text); });
+  const std::string recovered =
+      "Nastavenia sú poškodené, kontá sú zo zálohy spred posledného uloženia.";
+  ASSERT_EQ(reports.size(), 1u);  // said once the window can log it
+  EXPECT_EQ(Cp1250ToUtf8(reports[0]), recovered);
+  EXPECT_EQ(Cp1250ToUtf8(ErrorShown()), recovered);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"alfa"});  // from the backup
+
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  {
+    TMessageBoxAnswer no(QString::fromUtf8("Neukladať"));
+    QTest::mouseClick(dialog->bUlozit, Qt::LeftButton);
+    EXPECT_TRUE(no.Text.startsWith(QString::fromUtf8(recovered.c_str()))) << no.Text.toStdString();
+  }
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(ReadFile(file), bytes);
+  {
+    TMessageBoxAnswer yes(QString::fromUtf8("Nahradiť"));
+    QTest::mouseClick(dialog->bUlozit, Qt::LeftButton);
+  }
+  EXPECT_FALSE(dialog->isVisible());
+  const TAccountsFile stored = LoadAccounts(file);
+  EXPECT_EQ(stored.Load.State, TSettingsState::Sound);
+  EXPECT_EQ(stored.Accounts.size(), 2u);
+  EXPECT_EQ(Logins(cbList), (std::vector<std::string>{"<nové konto 1>"_w.data(), "alfa"}));
+}
+
+TEST_F(KontaDialog, AFailedSaveIsSaidAndTheDialogStaysOpen) {
+  file = dir.filePath(QStringLiteral("missing/settings.dat")).toStdString();
+  Open();
+  std::vector<std::string> reports;
+  dialog->SetReport([&](std::string_view text) { reports.emplace_back(text); });
+  EXPECT_TRUE(reports.empty());
+  QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
+  TMessageBoxAnswer ok(QStringLiteral("OK"));
+  QTest::mouseClick(dialog->bUlozit, Qt::LeftButton);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(ok.Text.toStdString(), Cp1250ToUtf8(reports[0]));
+  EXPECT_TRUE(
+      ok.Text.startsWith(QString::fromUtf8("Kontá sa nepodarilo uložiť: cannot create"
+                                           " a file in ")))
+      << ok.Text.toStdString();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->List().Count(), 1);  // nothing lost: the user may try again or cancel
+  EXPECT_TRUE(cbList.Empty());
 }
 
 TEST_F(KontaDialog, CreationSelectsTheLastUsedAccountInTheMainList) {

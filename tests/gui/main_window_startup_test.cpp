@@ -97,5 +97,22 @@ TEST(MainWindowStartup, StoredAccountsSelectLastUserWithoutDialog) {
   EXPECT_EQ(ReadLastUser(file), std::optional<std::string>("anna"));
 }
 
+TEST(MainWindowStartup, UpdateCheckOffLeavesTheFeedAlone) {
+  test::TTempDir dir;
+  const std::string file = dir.Path() + "/settings.dat";
+  TKonto anna;
+  anna.Login = "anna";
+  ASSERT_TRUE(SaveAccounts(file, {anna}, std::string_view("anna")));
+  TConfig config = OfflineConfig();
+  ASSERT_TRUE(ApplyConfigText(config, "update-check = off\n").empty());
+
+  TWindows windows = CreateWindows(config, file);
+  TfrMain& w = *windows.frMain;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.StartTimer->isActive(); }, 5000));
+  QTest::qWait(200);
+  EXPECT_FALSE(LogHas(w, kUpdateCheck));
+}
+
 }  // namespace
 }  // namespace orvena

@@ -64,7 +64,9 @@ TEST_F(PasswordEdit, CharactersOutsideTheCodePageAreNotInserted) {
 // Every printable Windows-1250 character can be typed and read back; with the chosen key
 // its scrambled form is printable too, except for the few that no one-byte key can save.
 TEST_F(PasswordEdit, EveryPrintableCharacterTypesAndStaysPrintable) {
-  const std::string noPrintablePartner = "~" + std::string("€‚‰‘™"_w);
+  // Named first: clang 14 crashes printing a temporary made from a "..."_w literal.
+  constexpr std::string_view kScrambledToControl = "€‚‰‘™"_w;
+  const std::string noPrintablePartner = "~" + std::string(kScrambledToControl);
   std::set<std::string> turnedControl;
   int accepted = 0;
   for (int b = 0x20; b <= 0xFF; ++b) {

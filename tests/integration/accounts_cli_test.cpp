@@ -1,5 +1,6 @@
 // orvena-cli accounts against a settings folder of its own, and a download from a stored
 // account against orvena-portal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,8 @@
 
 #include "common/ini_store.h"
 #include "common/settings_file.h"
+#include "common/settings_key.h"
+#include "tests/support/child_process.h"
 #include "tests/support/portal_process.h"
 #include "tests/support/process.h"
 
@@ -115,11 +119,11 @@ TEST_F(AccountsCliTest, RefusedChangesPrintTheMessageAndWriteNothing) {
        "Musíte zvoliť aspoň jeden z výpisov \"Orvena\", \"Faktúry\" alebo \"Rýchly internet\"!\n"},
       {{"set", "nikto", "--fast"}, "orvena-cli: no stored account \"nikto\"\n"},
       {{"delete", "nikto"}, "orvena-cli: no stored account \"nikto\"\n"},
-      {{"add", "new", "--sn", "123456789012345"}, "orvena-cli: --sn takes at most 14 characters\n"},
-      {{"add", "new", "--id", "12345"}, "orvena-cli: --id takes at most 4 characters\n"},
-      {{"add", "new\r\n[Setup]"}, "orvena-cli: LOGIN must not hold control characters\n"},
-      {{"add", " new"}, "orvena-cli: LOGIN must not begin or end with a blank\n"},
-      {{"add", "日本"}, "orvena-cli: LOGIN holds characters that Windows-1250 cannot hold\n"},
+      {{"add", "new", "--sn", "123456789012345"}, "orvena-cli: --sn môže mať najviac 14 znakov\n"},
+      {{"add", "new", "--id", "12345"}, "orvena-cli: --id môže mať najviac 4 znaky\n"},
+      {{"add", "new\r\n[Setup]"}, "orvena-cli: LOGIN nesmie obsahovať riadiace znaky\n"},
+      {{"add", " new"}, "orvena-cli: LOGIN nesmie začínať ani končiť medzerou\n"},
+      {{"add", "日本"}, "orvena-cli: LOGIN obsahuje znaky, ktoré Windows-1250 nepozná\n"},
       {{"add", "new", "--bogus"}, "orvena-cli: unknown argument \"--bogus\"\n"},
       {{"add", "new", "--rename", "x"}, "orvena-cli: unknown argument \"--rename\"\n"},
       {{"set", "jan", "--sn"}, "orvena-cli: --sn needs a value\n"},
@@ -191,7 +195,8 @@ TEST_F(AccountsCliTest, FilesWrittenElsewhereAreHandledWithCare) {
   fs::create_directory(File());
   const auto result = Cli({"add", "jan"});
   EXPECT_EQ(result.ExitCode, 1);
-  EXPECT_EQ(result.Err, "orvena-cli: cannot read the settings file " + File() + "\n");
+  EXPECT_EQ(result.Err,
+            "orvena-cli: Nastavenia sa nedajú prečítať: " + File() + " is not a regular file\n");
   EXPECT_TRUE(fs::is_directory(File()));
 }
 
@@ -248,7 +253,11 @@ TEST_F(AccountsCliTest, KillDuringSaveLosesNoAccount) {
 
     TMemIniFile loaded;
     ASSERT_TRUE(LoadSettings(File(), loaded)) << "round " << rounds;
-    ASSERT_EQ(loaded.ReadSections().size(), 400u) << "round " << rounds;
+    const auto sections = loaded.ReadSections();
+    ASSERT_EQ(std::count_if(sections.begin(), sections.end(),
+                            [](const std::string& name) { return name.starts_with("konto"); }),
+              400)
+        << "round " << rounds;
     for (int k = 0; k < 400; k += 37) {
       const std::string login = "konto" + std::to_string(k);
       ASSERT_EQ(loaded.ReadString(login, "Pass", ""), "heslo" + std::to_string(k)) << rounds;
@@ -257,6 +266,156 @@ TEST_F(AccountsCliTest, KillDuringSaveLosesNoAccount) {
   }
   EXPECT_GE(rounds, 5);
   EXPECT_EQ(Mode(File()), 0600u);
+}
+
+// Starts the command without waiting; Wait gives its exit status.
+pid_t Spawn(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+int Wait(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(AccountsCliTest, ConcurrentChangesLoseNothing) {
+  const auto command = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {ORVENA_CLI_EXE, "--settings-dir", Folder(), "accounts"});
+    return args;
+  };
+  // 100 additions at once: every one is there.
+  std::vector<pid_t> adds;
+  for (int k = 0; k < 100; ++k)
+    adds.push_back(Spawn(command({"add", "konto" + std::to_string(k)})));
+  for (const pid_t pid : adds) EXPECT_EQ(Wait(pid), 0);
+  EXPECT_EQ(List().size(), 100u);
+
+  // Two changes of one account at once, 50 times: both stay.
+  for (int round = 0; round < 50; ++round) {
+    const std::string sn = "SN" + std::to_string(round);
+    const std::string id = std::to_string(1000 + round);
+    const pid_t first = Spawn(command({"set", "konto7", "--sn", sn}));
+    const pid_t second = Spawn(command({"set", "konto7", "--id", id}));
+    ASSERT_EQ(Wait(first), 0);
+    ASSERT_EQ(Wait(second), 0);
+    TMemIniFile store;
+    ASSERT_TRUE(LoadSettings(File(), store));
+    ASSERT_EQ(store.ReadString("konto7", "SN", ""), sn) << "round " << round;
+    ASSERT_EQ(store.ReadString("konto7", "ID", ""), id) << "round " << round;
+  }
+  // The lock has a file of its own beside the data.
+  EXPECT_TRUE(fs::is_regular_file(Folder() + "/settings.lock"));
+}
+
+TEST_F(AccountsCliTest, ADamagedFileIsReadFromItsBackupAndReplacedOnlyWhenAskedTo) {
+  ASSERT_EQ(Cli({"add", "jan"}).ExitCode, 0);
+  ASSERT_EQ(Cli({"add", "eva"}).ExitCode, 0);  // settings.temp holds "jan" alone
+  // One flipped byte in the password line of "eva".
+  std::string bytes = Bytes(File());
+  const std::size_t at = CryptSettingsText(bytes, GetSettingsKey()).find("[eva]") + 2;
+  bytes[at] = static_cast<char>(bytes[at] ^ 1);
+  std::ofstream(File(), std::ios::binary | std::ios::trunc) << bytes;
+
+  const std::string warning =
+      "orvena-cli: Nastavenia sú poškodené, kontá sú zo zálohy spred posledného uloženia.\n";
+  const auto list = Cli({"list"});
+  EXPECT_EQ(list.ExitCode, 0);
+  EXPECT_EQ(list.Err, warning);
+  EXPECT_EQ(list.Out,
+            "login\tusage\tinvoices\tfast\tsn\tid\twebpid\tno_webpid\thas_password\n"
+            "jan\t1\t0\t0\t\t\t\t0\t0\n");
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "ivo"}, {"set", "jan", "--fast"}, {"delete", "jan"}}) {
+    const auto refused = Cli(args);
+    EXPECT_EQ(refused.ExitCode, 1) << args[0];
+    EXPECT_EQ(refused.Err,
+              warning + "orvena-cli: nothing was written; --replace-damaged replaces the file\n");
+    EXPECT_EQ(Bytes(File()), bytes) << args[0];
+  }
+  ASSERT_EQ(Cli({"add", "ivo", "--replace-damaged"}).ExitCode, 0);
+  const auto after = Cli({"list"});
+  EXPECT_EQ(after.Err, "");
+  EXPECT_EQ(after.Out,
+            "login\tusage\tinvoices\tfast\tsn\tid\twebpid\tno_webpid\thas_password\n"
+            "ivo\t1\t0\t0\t\t\t\t0\t0\n"
+            "jan\t1\t0\t0\t\t\t\t0\t0\n");
+}
+
+TEST_F(AccountsCliTest, APipeInPlaceOfTheFileFailsAtOnce) {
+  fs::create_directories(Folder());
+  ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+  const auto list = RunProcess(ORVENA_CLI_EXE, {"--settings-dir", Folder(), "accounts", "list"}, "",
+                               {}, std::chrono::seconds(10));
+  EXPECT_EQ(list.ExitCode, 1) << "-1: waited on the pipe";
+  EXPECT_EQ(list.Err,
+            "orvena-cli: Nastavenia sa nedajú prečítať: " + File() + " is not a regular file\n");
+  const auto download = RunProcess(ORVENA_CLI_EXE, {"--settings-dir", Folder(), "download"}, "", {},
+                                   std::chrono::seconds(10));
+  EXPECT_EQ(download.ExitCode, 2) << "-1: waited on the pipe";
+  EXPECT_NE(download.Err.find("is not a regular file"), std::string::npos) << download.Err;
+}
+
+// orvena-cli run as a user whom file permissions bind: the tests' own user, or when that is
+// the superuser, "nobody" through setpriv.
+class AccountsCliAsUserTest : public AccountsCliTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) return;
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run as another user";
+    if (RunAsUser({"--version"}).ExitCode != 0)
+      GTEST_SKIP() << "the user cannot run " << ORVENA_CLI_EXE;
+  }
+  test::TProcessResult RunAsUser(std::vector<std::string> args) const {
+    if (::geteuid() != 0) return RunProcess(ORVENA_CLI_EXE, args);
+    args.insert(args.begin(),
+                {"--reuid=" + std::to_string(test::kChildUid),
+                 "--regid=" + std::to_string(test::kChildGid), "--clear-groups", ORVENA_CLI_EXE});
+    return RunProcess("/usr/bin/setpriv", args);
+  }
+  test::TProcessResult CliAsUser(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--settings-dir", Folder(), "accounts"});
+    return RunAsUser(args);
+  }
+  // The settings folder with `mode`, handed to that user.
+  void Lock(fs::perms mode) {
+    test::GiveToChildUser(dir_.Path());
+    fs::permissions(Folder(), mode);
+  }
+};
+
+TEST_F(AccountsCliAsUserTest, AFolderThatCannotBeReadIsAnError) {
+  ASSERT_EQ(Cli({"add", "jan"}).ExitCode, 0);
+  Lock(fs::perms::none);
+  const auto list = CliAsUser({"list"});
+  fs::permissions(Folder(), fs::perms::owner_all);
+  EXPECT_EQ(list.ExitCode, 1);
+  EXPECT_EQ(list.Out, "");
+  EXPECT_NE(list.Err.find(std::strerror(EACCES)), std::string::npos) << list.Err;
+}
+
+TEST_F(AccountsCliAsUserTest, AReadOnlyFolderIsWrittenInPlaceAndAFailedSaveIsSaid) {
+  ASSERT_EQ(Cli({"add", "jan"}).ExitCode, 0);
+  Lock(fs::perms::owner_read | fs::perms::owner_exec);
+  const auto set = CliAsUser({"set", "jan", "--fast"});
+  EXPECT_EQ(set.ExitCode, 0) << set.Err;
+  // The file itself read-only as well: the save fails, with its reason.
+  fs::permissions(File(), fs::perms::owner_read);
+  const auto failed = CliAsUser({"set", "jan", "--no-fast"});
+  fs::permissions(Folder(), fs::perms::owner_all);
+  EXPECT_EQ(failed.ExitCode, 1);
+  EXPECT_EQ(failed.Err, "orvena-cli: Kontá sa nepodarilo uložiť: cannot write " + File() + ": " +
+                            std::strerror(EACCES) + "\n");
+  EXPECT_EQ(List()[0]["fast"], true);
 }
 
 TEST_F(AccountsCliTest, DownloadUsesTheStoredAccount) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,8 +133,10 @@ TProcessResult RunProcess(
   }
   if (timedOut) ::kill(pid, SIGKILL);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.PeakKiB = usage.ru_maxrss;
   ::sigaction(SIGPIPE, &previous, nullptr);
   result.ExitCode = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;

@@ -13,6 +13,7 @@ namespace orvena::test {
 struct TProcessResult {
   int ExitCode = -1;  // -1 when killed after the time limit or by a signal
   std::string Out, Err;
+  long PeakKiB = 0;  // the most memory the process held at once (its peak resident set)
 };
 
 // Runs exe with args (no shell), feeding stdinText then closing stdin; env entries are added to the

@@ -127,6 +127,81 @@ TEST(KontoList, ChangesAreCheckedInTheDialogsOrder) {
   EXPECT_FALSE(result.Written);
 }
 
+// What the settings file cannot keep is refused, by the dialog and by orvena-cli alike.
+TEST(KontoFields, TextsTheSettingsFileCannotKeepAreRefused) {
+  struct Case {
+    const char* utf8;
+    std::size_t max;
+    TFieldProblem expected;
+  };
+  const Case cases[] = {
+      {"jan", 15, TFieldProblem::None},
+      {"", 15, TFieldProblem::None},
+      {"Šimon Ďurček", 15, TFieldProblem::None},
+      {"a b", 15, TFieldProblem::None},
+      {"€‚„…‰", 5, TFieldProblem::None},
+      {"ľščťžýáíéúäôňďĺ", 15, TFieldProblem::None},  // 15 characters, 30 bytes of UTF-8
+      {"abc ", 15, TFieldProblem::BlankAtEnd},
+      {" abc", 15, TFieldProblem::BlankAtEnd},
+      {"Setup ", 15, TFieldProblem::BlankAtEnd},
+      {"日本", 15, TFieldProblem::NotWindows1250},
+      {"Łódź😀", 15, TFieldProblem::NotWindows1250},
+      {"\xff", 15, TFieldProblem::NotWindows1250},  // not UTF-8 at all
+      {"a\tb", 15, TFieldProblem::ControlCharacter},
+      {"new\r\n[Setup]", 15, TFieldProblem::ControlCharacter},
+      {"abcdefghijklmnop", 15, TFieldProblem::TooLong},
+      {"abcdefghijklmnop", 0, TFieldProblem::None},  // no limit
+  };
+  for (const auto& c : cases) {
+    std::string cp1250 = "untouched";
+    EXPECT_EQ(CheckFieldText(c.utf8, c.max, cp1250), c.expected) << c.utf8;
+    EXPECT_EQ(cp1250, c.expected == TFieldProblem::None ? Utf8ToCp1250(c.utf8) : "untouched")
+        << c.utf8;
+  }
+  EXPECT_EQ(CheckFieldBytes("heslo\xE1", 15), TFieldProblem::None);
+  EXPECT_EQ(CheckFieldBytes("heslo ", 15), TFieldProblem::BlankAtEnd);
+
+  // The dialog checks its fields in their order: the first problem is shown.
+  const auto check = [](const char* login, const char* pass, const char* sn) {
+    const TKontoFieldCheck c = CheckKontoFields(login, pass, "1234", "12345", sn);
+    return std::pair(c.Field, c.Problem);
+  };
+  EXPECT_EQ(check("jan", "heslo", ""), std::pair(TKontoField::Login, TFieldProblem::None));
+  EXPECT_EQ(check("jan ", " heslo", "日本"),
+            std::pair(TKontoField::Login, TFieldProblem::BlankAtEnd));
+  EXPECT_EQ(check("jan", " heslo", "日本"),
+            std::pair(TKontoField::Pass, TFieldProblem::BlankAtEnd));
+  EXPECT_EQ(check("jan", "heslo", "日本"),
+            std::pair(TKontoField::SN, TFieldProblem::NotWindows1250));
+}
+
+TEST(KontoFields, OneMessageForTheCommandLineAndTheDialog) {
+  struct Case {
+    TFieldProblem problem;
+    std::size_t max;
+    const char* cli;  // UTF-8, for "LOGIN"
+  };
+  const Case cases[] = {
+      {TFieldProblem::None, 15, ""},
+      {TFieldProblem::NotWindows1250, 15, "LOGIN obsahuje znaky, ktoré Windows-1250 nepozná"},
+      {TFieldProblem::ControlCharacter, 15, "LOGIN nesmie obsahovať riadiace znaky"},
+      {TFieldProblem::BlankAtEnd, 15, "LOGIN nesmie začínať ani končiť medzerou"},
+      {TFieldProblem::TooLong, 15, "LOGIN môže mať najviac 15 znakov"},
+      {TFieldProblem::TooLong, 4, "LOGIN môže mať najviac 4 znaky"},
+      {TFieldProblem::TooLong, 1, "LOGIN môže mať najviac 1 znak"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Cp1250ToUtf8(FieldProblemMessage(c.problem, "LOGIN", c.max)), c.cli);
+  // The dialog names the field by its label and ends the message like its others.
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Login, TFieldProblem::BlankAtEnd)),
+            "Prihlasovacie meno nesmie začínať ani končiť medzerou!");
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::Pass, TFieldProblem::NotWindows1250)),
+            "Heslo obsahuje znaky, ktoré Windows-1250 nepozná!");
+  EXPECT_EQ(Cp1250ToUtf8(KontoFieldMessage(TKontoField::ID, TFieldProblem::TooLong)),
+            "ID môže mať najviac 4 znaky!");
+  EXPECT_EQ(KontoFieldMessage(TKontoField::SN, TFieldProblem::None), "");
+}
+
 TEST(KontoList, MessagesAreTheDialogsTexts) {
   EXPECT_EQ(KontoCheckMessage(TKontoCheck::Ok), "");
   EXPECT_EQ(KontoCheckMessage(TKontoCheck::NoLogin),

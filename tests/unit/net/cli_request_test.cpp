@@ -134,12 +134,30 @@ TEST_F(CliRequest, FailedRequestStopsWithTheConnectionErrorText) {
   for (const auto& seen : server_->Seen()) EXPECT_NE(seen.Target, "/cookie");
 }
 
-TEST_F(CliRequest, RefusedCertificateIsExplained) {
-  const auto run = Cli({"https://127.0.0.1:" + std::to_string(server_->Port()) + "/utf"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Err.find("Chyba v spojení so serverom (Error:  | ErrorCode: 0)"), std::string::npos)
-      << run.Err;
-  EXPECT_NE(run.Err.find("orvena-cli request: "), std::string::npos) << run.Err;
+TEST_F(CliRequest, RefusedRequestsAreExplained) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* cause;
+  } cases[] = {
+      {"a certificate that does not name the host",
+       {"https://127.0.0.1:" + std::to_string(server_->Port()) + "/utf"},
+       "(Error: Názov servera nezodpovedá certifikátu: SSL: "},
+      {"a line break in the Referer",
+       {"--referer", "https://r.test/\r\nX-Injected: 1", Url("/echo-body")},
+       "(Error: Hlavička požiadavky obsahuje riadiace znaky: Referer | ErrorCode: 0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_->ClearSeen();
+    const auto run = Cli(c.args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(std::string("Chyba v spojení so serverom ") + c.cause),
+              std::string::npos)
+        << run.Err;
+    EXPECT_TRUE(run.Out.empty());
+    EXPECT_TRUE(server_->Seen().empty());
+  }
 }
 
 TEST_F(CliRequest, BadArgumentsExitWithTwo) {

@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TRawHttpServer;
 
-const fs::path kSuite = fs::path(ORVENA_SOURCE_DIR) / ".." / "shared" / "testdata" / "http-state";
+// The working group's cases, kept unchanged in the repository so that every checkout runs them.
+const fs::path kSuite = fs::path(ORVENA_SOURCE_DIR) / "tests" / "data" / "http-state";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -145,9 +146,7 @@ std::unique_ptr<TEventLoop> CookieSuite::loop_;
 
 TEST_P(CookieSuite, SendsTheExpectedCookieHeader) {
   const std::string name = GetParam();
-  if (name.empty())
-    GTEST_SKIP() << "the http-state cases are not at " << kSuite
-                 << " (the shared folder must lie beside the repository)";
+  ASSERT_FALSE(name.empty()) << "the http-state cases are missing from " << kSuite;
   const std::string lines = ReadFile(kSuite / "parser" / (name + "-test"));
   const std::string expected = ExpectedCookieLine(name);
   auto store = NewStore();

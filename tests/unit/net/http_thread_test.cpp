@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "common/text.h"
+#include "compress.h"
 #include "net/cookie_manager.h"
 #include "net/event_loop.h"
 #include "raw_http_server.h"
@@ -24,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::RunRequest;
 using testing_support::TOutcome;
+using testing_support::TRawHttpServer;
 using testing_support::TRequest;
 using testing_support::TTlsServer;
 
@@ -33,6 +36,18 @@ constexpr const char* kWrongHost = "wrong.orvena.test";  // resolves here, not i
 
 const std::string kUtf8Text = "\xC4\xBE\xC5\xA1\xC4\x8D";  // "ľšč"
 const std::string kCp1250Text(std::string("ľšč"_w));
+
+// An answer with the status line, Content-Length matching the body as sent, and more headers.
+std::string RawAnswer(const std::string& body, const std::string& headers = {},
+                      const std::string& status = "200 OK") {
+  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+         headers + "Connection: close\r\n\r\n" + body;
+}
+
+std::string PathOf(const std::string& head) {
+  const auto start = head.find(' ') + 1;
+  return head.substr(start, head.find(' ', start) - start);
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -118,6 +133,9 @@ class HttpThread : public testing::Test {
     });
     http.Post("/moved", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("/after", 302);
+    });
+    http.Get("/moved-to-dir", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/dir/page?x=2", 302);
     });
     http.Get("/after", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("after page", "text/html");
@@ -215,6 +233,11 @@ TEST_F(HttpThread, FollowsRefreshTagsAndRedirectsWithGet) {
        "a=1",
        "after page",
        {"POST /login", "GET /after"}},
+      {"relative target on a page reached by a redirect",
+       Origin() + "/moved-to-dir",
+       "",
+       "word page x=2",
+       {"GET /moved-to-dir", "GET /dir/page?x=2", "GET /dir/word?x=2"}},
       {"a form post answered by 302",
        Origin() + "/moved",
        "a=1",
@@ -269,21 +292,240 @@ TEST_F(HttpThread, CancelDuringASlowBodyEndsWithoutAnotherAttempt) {
 
 TEST_F(HttpThread, SilentServerFailsEveryAttemptByTheReadTimeOut) {
   std::atomic<int> asked{0};
-  testing_support::TRawHttpServer silent([&](const std::string&) {
+  TRawHttpServer silent([&](const std::string&) {
     ++asked;
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    return std::string();  // closes without a word, after the client gave up
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return std::string();  // closes without a word, long after the client gave up
   });
   TNetSettings settings;
   settings.ReadTimeout = std::chrono::milliseconds(300);
   const auto outcome = Run({"http://127.0.0.1:" + std::to_string(silent.Port()) + "/"}, settings);
   EXPECT_FALSE(outcome.Success);
   EXPECT_EQ(outcome.ErrorCode, 0);
+  EXPECT_EQ(outcome.ErrorMessage.rfind(std::string("Server neodpovedá: "_w), 0), 0u)
+      << outcome.ErrorMessage;
   EXPECT_NE(outcome.FailureDetail.find("time-out"), std::string::npos) << outcome.FailureDetail;
   // The server takes one connection at a time; the later attempts wait in its backlog.
   for (int i = 0; i < 100 && asked < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(asked.load(), 3);
+}
+
+TEST_F(HttpThread, BytesArrivingMoreOftenThanTheTimeOutKeepTheTransferAlive) {
+  // Eight bytes every 150 ms: the header lines alone take longer than the time-out.
+  const std::string answer = RawAnswer("slow but steady", "X-Padding: 0123456789abcdef\r\n");
+  TRawHttpServer trickle([&](const std::string&) { return answer; }, 8,
+                         std::chrono::milliseconds(150));
+  TNetSettings settings;
+  settings.ReadTimeout = std::chrono::milliseconds(500);
+  const auto started = std::chrono::steady_clock::now();
+  const auto outcome = Run({"http://127.0.0.1:" + std::to_string(trickle.Port()) + "/"}, settings);
+  EXPECT_TRUE(outcome.Success) << outcome.ErrorMessage;
+  EXPECT_EQ(outcome.Response, "slow but steady");
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 2 * settings.ReadTimeout);
+}
+
+TEST_F(HttpThread, SendsAddressesAsABrowserDoes) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  TRawHttpServer server([&](const std::string& head) {
+    {
+      std::lock_guard lock(mutex);
+      lines.push_back(head.substr(0, head.find("\r\n")));
+    }
+    if (PathOf(head) == "/refresh")
+      return RawAnswer(R"(<meta http-equiv="refresh" content="0;url=/next page#1">)");
+    return RawAnswer("ok");
+  });
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+  const struct {
+    const char* what;
+    std::string path;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"a blank", "/a b?root=x y", {"/a%20b?root=x%20y"}},
+      {"a hash is data", "/p?root=x#y", {"/p?root=x%23y"}},
+      {"control bytes", "/c\t\x7F", {"/c%09%7F"}},
+      {"everything else as it is", "/%41|{}^`\"<>\\", {"/%41|{}^`\"<>\\"}},
+      // The client encodes bytes from 0x80 up itself.
+      {"Windows-1250 letters", "/\xE1\x9A", {"/%e1%9a"}},
+      {"a refresh target with a blank and a hash", "/refresh", {"/refresh", "/next%20page%231"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(mutex);
+      lines.clear();
+    }
+    const auto outcome = Run({origin + c.path}, TNetSettings{});
+    EXPECT_TRUE(outcome.Success) << outcome.ErrorMessage;
+    std::vector<std::string> expected;
+    for (const auto& target : c.sent) expected.push_back("GET " + target + " HTTP/1.1");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lines, expected);
+  }
+}
+
+TEST_F(HttpThread, ReportsTheCauseOfEachKindOfFailure) {
+  const std::string otherCa = (folder_ / "other-ca.pem").string();
+  std::ofstream(otherCa) << MakeOtherCaCertPem();
+  const std::string textFile = (folder_ / "not-pem.txt").string();
+  std::ofstream(textFile) << "no certificate here\n";
+  int closedPort = 0;
+  {
+    TRawHttpServer probe([](const std::string&) { return std::string(); });
+    closedPort = probe.Port();
+  }
+  // A label longer than 63 characters: the resolver refuses it without asking anyone.
+  const std::string unknownHost = std::string(64, 'x') + ".test";
+  const auto with = [](auto change) {
+    auto settings = Settings();
+    change(settings);
+    return settings;
+  };
+  const struct {
+    const char* what;
+    std::string url;
+    TNetSettings settings;
+    std::string referer;
+    std::string cause;  // Windows-1250
+    int errorCode;
+  } cases[] = {
+      {"issuer not trusted", Origin() + "/second",
+       with([&](TNetSettings& s) { s.CaFile = otherCa; }), "",
+       std::string("Certifikát servera nie je dôveryhodný"_w), 0},
+      {"system roots only", Origin() + "/second", with([](TNetSettings& s) { s.CaFile.clear(); }),
+       "", std::string("Certifikát servera nie je dôveryhodný"_w), 0},
+      {"name not in the certificate", Origin(kWrongHost) + "/second", Settings(), "",
+       std::string("Názov servera nezodpovedá certifikátu"_w), 0},
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/", Settings(), "",
+       std::string("Server odmietol spojenie"_w), ECONNREFUSED},
+      {"host not found", "http://" + unknownHost + "/", Settings(), "",
+       std::string("Server sa nenašiel"_w), 0},
+      {"CA file missing", Origin() + "/second",
+       with([&](TNetSettings& s) { s.CaFile = (folder_ / "missing.pem").string(); }), "",
+       std::string("Súbor s dôveryhodnými certifikátmi sa nedá použiť"_w), 0},
+      {"CA file without a certificate", Origin() + "/second",
+       with([&](TNetSettings& s) { s.CaFile = textFile; }), "",
+       std::string("Súbor s dôveryhodnými certifikátmi sa nedá použiť"_w), 0},
+      {"a line break in the Referer", Origin() + "/second", Settings(),
+       "https://r.test/\r\nX-Injected: 1",
+       std::string("Hlavička požiadavky obsahuje riadiace znaky"_w), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_->ClearSeen();
+    const auto outcome = Run({c.url, "", c.referer}, c.settings);
+    EXPECT_FALSE(outcome.Success);
+    EXPECT_EQ(outcome.ErrorCode, c.errorCode);
+    // The cause, then the transport's own words.
+    EXPECT_EQ(outcome.ErrorMessage.rfind(c.cause + ": ", 0), 0u) << outcome.ErrorMessage;
+    EXPECT_GT(outcome.ErrorMessage.size(), c.cause.size() + 2);
+    EXPECT_TRUE(server_->Seen().empty());
+  }
+}
+
+TEST_F(HttpThread, CompressedBodyMustBeWhole) {
+  std::string page;
+  for (int i = 0; i < 2000; ++i) page += "<tr><td>row " + std::to_string(i) + "</td></tr>";
+  using testing_support::Compress;
+  using testing_support::Cut;
+  const std::map<std::string, std::string> answers = {
+      {"/gzip", RawAnswer(Compress(page, "gzip"), "Content-Encoding: gzip\r\n")},
+      {"/deflate", RawAnswer(Compress(page, "deflate"), "Content-Encoding: deflate\r\n")},
+      {"/raw-deflate", RawAnswer(Compress(page, "raw"), "Content-Encoding: deflate\r\n")},
+      {"/gzip-cut", RawAnswer(Cut(Compress(page, "gzip"), 80), "Content-Encoding: gzip\r\n")},
+      {"/deflate-cut",
+       RawAnswer(Cut(Compress(page, "deflate"), 80), "Content-Encoding: deflate\r\n")},
+      {"/damaged", RawAnswer("<html>not gzip</html>", "Content-Encoding: gzip\r\n")},
+      {"/unknown", RawAnswer(page, "Content-Encoding: br\r\n")},
+  };
+  std::mutex mutex;
+  std::map<std::string, int> asked;
+  TRawHttpServer server([&](const std::string& head) {
+    std::lock_guard lock(mutex);
+    ++asked[PathOf(head)];
+    const auto it = answers.find(PathOf(head));
+    return it == answers.end() ? RawAnswer("", "", "404 Not Found") : it->second;
+  });
+  const struct {
+    const char* path;
+    std::string cause;  // empty: delivered whole
+  } cases[] = {
+      {"/gzip", ""},
+      {"/deflate", ""},
+      {"/raw-deflate", ""},
+      {"/gzip-cut", std::string("Odpoveď servera je neúplná"_w)},
+      {"/deflate-cut", std::string("Odpoveď servera je neúplná"_w)},
+      {"/damaged", std::string("Odpoveď servera sa nedá rozbaliť"_w)},
+      {"/unknown", std::string("Odpoveď servera sa nedá rozbaliť"_w)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto outcome =
+        Run({"http://127.0.0.1:" + std::to_string(server.Port()) + c.path}, TNetSettings{});
+    EXPECT_EQ(outcome.Success, c.cause.empty()) << outcome.ErrorMessage;
+    if (c.cause.empty()) {
+      EXPECT_EQ(outcome.Response, page);
+    } else {
+      EXPECT_EQ(outcome.ErrorMessage.rfind(c.cause + ": ", 0), 0u) << outcome.ErrorMessage;
+      EXPECT_EQ(outcome.Response, "");
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(asked[c.path], 3);  // a failed attempt like any other
+    }
+  }
+}
+
+TEST_F(HttpThread, CapsWhatOneRequestDelivers) {
+  TNetSettings settings;
+  settings.MaxPageSize = 64 * 1024;
+  settings.MaxFeedSize = 16 * 1024;
+  const std::string atCap(settings.MaxPageSize, 'x');
+  using testing_support::Compress;
+  const std::map<std::string, std::string> answers = {
+      {"/at-cap", RawAnswer(atCap)},
+      {"/over-cap", RawAnswer(atCap + "x")},
+      // No Content-Length: the body ends when the connection does.
+      {"/over-cap-unannounced",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + atCap + std::string(100000, 'x')},
+      // 16 MiB of blanks in about 16 KiB.
+      {"/bomb",
+       RawAnswer(Compress(std::string(16u << 20, ' '), "gzip"), "Content-Encoding: gzip\r\n")},
+      {"/feed", RawAnswer(std::string(20 * 1024, 'f'))},
+      // Not the page, but not endless either.
+      {"/error", RawAnswer(std::string(settings.MaxPageSize + 1, 'e'), "", "500 Oops")},
+  };
+  TRawHttpServer server([&](const std::string& head) {
+    const auto it = answers.find(PathOf(head));
+    return it == answers.end() ? RawAnswer("", "", "404 Not Found") : it->second;
+  });
+  const std::string tooBig = std::string("Odpoveď servera je väčšia, ako je povolené"_w) + ": ";
+  const struct {
+    const char* path;
+    TBodyLimit limit;
+    std::string cause;  // empty: delivered
+    const char* detail;
+  } cases[] = {
+      {"/at-cap", TBodyLimit::Page, "", ""},
+      {"/over-cap", TBodyLimit::Page, tooBig, "announces 65537 bytes, more than 64 KiB"},
+      {"/over-cap-unannounced", TBodyLimit::Page, tooBig, "more than 64 KiB after decompression"},
+      {"/bomb", TBodyLimit::Page, tooBig, "more than 64 KiB after decompression"},
+      {"/feed", TBodyLimit::Feed, tooBig, "more than 16 KiB"},
+      {"/error", TBodyLimit::Page, tooBig, "more than 64 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TRequest request{"http://127.0.0.1:" + std::to_string(server.Port()) + c.path};
+    request.Limit = c.limit;
+    const auto outcome = Run(request, settings);
+    EXPECT_EQ(outcome.Success, c.cause.empty()) << outcome.ErrorMessage;
+    if (c.cause.empty()) {
+      EXPECT_EQ(outcome.Response, atCap);
+    } else {
+      EXPECT_EQ(outcome.ErrorMessage.rfind(c.cause, 0), 0u) << outcome.ErrorMessage;
+      EXPECT_NE(outcome.ErrorMessage.find(c.detail), std::string::npos) << outcome.ErrorMessage;
+    }
+  }
 }
 
 TEST_F(HttpThread, SendsTheBrowserHeaders) {
@@ -328,7 +570,7 @@ TEST_F(HttpThread, PortalDomainCookieIsKeptForThePortalHostOnly) {
   ASSERT_EQ(cookies.size(), 1u);
   EXPECT_EQ(cookies[0].Domain, kHost);
   EXPECT_TRUE(cookies[0].HostOnly);
-  EXPECT_FALSE(cookies[0].Secure);  // name and value only
+  EXPECT_TRUE(cookies[0].Secure);  // kept, so it never goes out over plain http
 
   EXPECT_EQ(Run({Origin() + "/echo", "", "", store}).Response, "sid=abc");
   EXPECT_EQ(Run({Origin(kOtherHost) + "/echo", "", "", store}).Response, "");
@@ -411,6 +653,30 @@ TEST_F(HttpThread, TrafficLogMasksSecretsAndNamesTheFileAfterTheHost) {
   // No "/" after the host name: the file is data.log.
   ASSERT_TRUE(Run({Origin()}, settings).Success);
   EXPECT_TRUE(fs::exists(folder_ / "logs" / "data.log"));
+}
+
+TEST_F(HttpThread, TrafficLogKeepsUserAndPasswordOutOfNamesAndRecords) {
+  auto settings = Settings();
+  settings.TrafficLog = true;
+  settings.LogFolder = (folder_ / "userinfo").string();
+  const std::string withUser =
+      "https://jan:tajneheslo2@moje.orvena.test:" + std::to_string(port_) + "/second";
+  const auto outcome = Run({withUser, "", withUser}, settings);
+  ASSERT_TRUE(outcome.Success) << outcome.ErrorMessage;
+
+  const fs::path logs = folder_ / "userinfo" / "logs";
+  struct stat info {};
+  ASSERT_EQ(::stat(logs.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);  // like the settings folder
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(logs)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"moje.orvena.test_" + std::to_string(port_) + ".log"});
+  const std::string log = ReadFile(logs / names.at(0));
+  EXPECT_NE(log.find("Authorization: ****\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Referer: https://****@moje.orvena.test:"), std::string::npos) << log;
+  // Neither the password nor its Basic form ("jan:tajneheslo2" in base64).
+  for (const char* absent : {"tajneheslo2", "amFuOnRham5laGVzbG8y"})
+    EXPECT_EQ(log.find(absent), std::string::npos) << absent;
 }
 
 TEST_F(HttpThread, FailingTrafficLogDoesNotFailTheRequest) {

@@ -1,5 +1,6 @@
 // A loopback HTTP server that answers with raw bytes, for cases whose header lines carry
-// bytes an HTTP library refuses to send (NUL, a lone CR). One request per connection.
+// bytes an HTTP library refuses to send (NUL, a lone CR), that must see the request line byte
+// for byte, or that trickle an answer. One request per connection.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -21,7 +24,10 @@ class TRawHttpServer {
   // Gets the request head (request line and headers) and returns the whole answer.
   using THandler = std::function<std::string(const std::string& head)>;
 
-  explicit TRawHttpServer(THandler handler) : handler_(std::move(handler)) {
+  // With pieceBytes, the answer leaves in pieces of that size with a pause after each.
+  explicit TRawHttpServer(THandler handler, std::size_t pieceBytes = 0,
+                          std::chrono::milliseconds pause = {})
+      : handler_(std::move(handler)), pieceBytes_(pieceBytes), pause_(pause) {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_ < 0) throw std::runtime_error("socket");
     sockaddr_in address{};
@@ -65,9 +71,12 @@ class TRawHttpServer {
       const std::string answer = handler_(head);
       std::size_t sent = 0;
       while (sent < answer.size()) {
-        const auto n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+        const std::size_t want =
+            pieceBytes_ ? std::min(pieceBytes_, answer.size() - sent) : answer.size() - sent;
+        const auto n = ::send(client, answer.data() + sent, want, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
+        if (pieceBytes_ && sent < answer.size()) std::this_thread::sleep_for(pause_);
       }
       ::shutdown(client, SHUT_WR);
       ::close(client);
@@ -75,6 +84,8 @@ class TRawHttpServer {
   }
 
   THandler handler_;
+  std::size_t pieceBytes_ = 0;
+  std::chrono::milliseconds pause_{0};
   int listen_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -1,10 +1,18 @@
-// The worker's pure rules: refresh targets, traffic-log names and masking, and the portal
-// cookie acceptance rule.
+// The worker's pure rules: refresh targets, addresses on the wire, body decoding, the trust
+// store, traffic-log names and masking, and the portal cookie acceptance rule.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+
+#include "compress.h"
+#include "net/body_decoder.h"
 #include "net/cookie_manager.h"
 #include "net/refresh_rule.h"
 #include "net/traffic_log.h"
+#include "net/trust_store.h"
+#include "net/url_parts.h"
 
 namespace orvena {
 namespace {
@@ -49,6 +57,8 @@ TEST(RefreshRule, BuildsRelativeTargetsFromTheCurrentAddress) {
       // Only a lower-case "h" marks an absolute target.
       {"https://other.sk/p?q", "https://h.sk/a?z", "https://other.sk/p?q"},
       {"Https://other.sk/p", "https://h.sk/a/b", "https://h.sk/a/ttps://other.sk/p"},
+      // A "#" is part of the query it stands in.
+      {"/word", "https://h.sk/a/p?root=x#y", "https://h.sk/a/word?root=x#y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " from " + c.current);
@@ -69,6 +79,10 @@ TEST(TrafficLog, FileNameIsTheHostMadeSafe) {
       {"http://a\\b:c/", "a_b_c"},
       {"http://[::1]:80/", "___1__80"},
       {"no address at all", "data"},
+      // A user name and password never name the file.
+      {"https://jan:tajne@moje.orvena.sk/portal", "moje.orvena.sk"},
+      {"https://jan:ta@jne@moje.orvena.sk:8443/", "moje.orvena.sk_8443"},
+      {"https://jan:tajne@/", "data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -96,6 +110,108 @@ TEST(TrafficLog, MasksSecretFormValuesAndCookieHeaders) {
             "GET / HTTP/1.1\r\nCookie: ****\r\nHost: h\r\n\r\n");
   EXPECT_EQ(MaskHeaders("set-cookie:sid=1; Path=/\r\n"), "set-cookie: ****\r\n");
   EXPECT_EQ(MaskHeaders("X-Cookie: keep\r\n"), "X-Cookie: keep\r\n");
+  EXPECT_EQ(MaskHeaders("Authorization: Basic amFuOnRham5l\r\n"), "Authorization: ****\r\n");
+  EXPECT_EQ(MaskHeaders("Referer: https://jan:tajne@h.sk/a?u=x@y\r\nLocation: http://h.sk/@\r\n"),
+            "Referer: https://****@h.sk/a?u=x@y\r\nLocation: http://h.sk/@\r\n");
+}
+
+TEST(AddressForWire, EncodesWhatCannotStandInAnAddressOnly) {
+  const struct {
+    const char* url;
+    bool fragmentCuts;
+    const char* wire;
+  } cases[] = {
+      {"https://h.sk/a b?c=d e", false, "https://h.sk/a%20b?c=d%20e"},
+      {"https://h.sk/p?root=x#y", false, "https://h.sk/p?root=x%23y"},
+      {"https://h.sk/p?root=x#y", true, "https://h.sk/p?root=x#y"},  // a server's Location
+      {"https://h.sk/\t\r\n\x7F", false, "https://h.sk/%09%0D%0A%7F"},
+      {"https://h.sk/%41|{}^`\"<>\\?\xE1", false, "https://h.sk/%41|{}^`\"<>\\?\xE1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AddressForWire(c.url, c.fragmentCuts), c.wire) << c.url;
+}
+
+TEST(BodyDecoder, DecodesPieceByPieceAndKnowsWhetherTheStreamEnded) {
+  using testing_support::Compress;
+  using testing_support::Cut;
+  std::string page;
+  for (int i = 0; i < 3000; ++i) page += "<tr><td>" + std::to_string(i * 7919) + "</td></tr>";
+  const struct {
+    const char* what;
+    const char* encoding;
+    std::string body;
+    bool fed;       // Feed accepted every piece
+    bool complete;  // ... and the body is whole
+    std::string decoded;
+  } cases[] = {
+      {"gzip", "gzip", Compress(page, "gzip"), true, true, page},
+      {"x-gzip in capitals", "X-GZIP", Compress(page, "gzip"), true, true, page},
+      {"deflate, zlib format", "deflate", Compress(page, "deflate"), true, true, page},
+      {"deflate, bare stream", "deflate", Compress(page, "raw"), true, true, page},
+      {"no encoding", "", page, true, true, page},
+      {"empty gzip body", "gzip", "", true, true, ""},
+      {"gzip cut short", "gzip", Cut(Compress(page, "gzip"), 80), true, false, ""},
+      {"deflate cut short", "deflate", Cut(Compress(page, "deflate"), 50), true, false, ""},
+      {"gzip without its trailer", "gzip", Cut(Compress(page, "gzip"), 99), true, false, ""},
+      {"bytes after the end are ignored", "gzip", Compress(page, "gzip") + "junk", true, true,
+       page},
+      {"not gzip at all", "gzip", "<html>plain</html>", false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Whole, and one byte at a time (a deflate body's format shows in its first two bytes).
+    for (const std::size_t piece : {c.body.size() + 1, std::size_t{1}}) {
+      TBodyDecoder decoder;
+      ASSERT_TRUE(decoder.Start(c.encoding));
+      std::string out;
+      bool fed = true;
+      for (std::size_t at = 0; fed && at < c.body.size(); at += piece)
+        fed = decoder.Feed(std::string_view(c.body).substr(at, piece), [&](std::string_view d) {
+          if (*c.encoding) {
+            EXPECT_LE(d.size(), 64u * 1024u);  // however much it expands
+          }
+          out.append(d);
+          return true;
+        });
+      EXPECT_EQ(fed, c.fed);
+      EXPECT_EQ(fed && decoder.Complete(), c.complete);
+      if (c.complete) {
+        EXPECT_EQ(out, c.decoded);
+      }
+      if (!fed) {
+        EXPECT_FALSE(decoder.Error().empty());
+      }
+    }
+  }
+  TBodyDecoder decoder;
+  EXPECT_FALSE(decoder.Start("br"));
+  EXPECT_NE(decoder.Error().find("br"), std::string::npos);
+}
+
+TEST(TrustStore, IsMadeOncePerFileAndRefusesFilesWithoutCertificates) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("orvena-trust-test-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const auto system = TrustStoreFor("");
+  ASSERT_TRUE(system.Store) << system.Error;
+  EXPECT_EQ(TrustStoreFor("").Store, system.Store);
+
+  const std::string text = (folder / "text.pem").string();
+  std::ofstream(text) << "no certificate here\n";
+  const struct {
+    std::string file;
+    const char* reason;
+  } bad[] = {{(folder / "missing.pem").string(), "No such file"},
+             {folder.string(), "not a regular file"},
+             {text, "no PEM certificate"}};
+  for (const auto& b : bad) {
+    const auto trust = TrustStoreFor(b.file);
+    EXPECT_FALSE(trust.Store);
+    EXPECT_NE(trust.Error.find(b.file), std::string::npos) << trust.Error;
+    EXPECT_NE(trust.Error.find(b.reason), std::string::npos) << trust.Error;
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
 }
 
 TEST(CookieAcceptanceRule, PortalDomainCookiesBecomeHostCookies) {

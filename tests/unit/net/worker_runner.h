@@ -34,6 +34,7 @@ struct TRequest {
   std::string PostData;  // a POST when not empty
   std::string Referer;
   std::shared_ptr<TCookieManager> Cookies;
+  TBodyLimit Limit = TBodyLimit::Page;
   // Called in the loop thread after the worker started; may Cancel it while the outcome is
   // not Done (after that the worker is gone).
   std::function<void(TEventLoop& loop, THttpThread& worker, const TOutcome& soFar)> WhileRunning;
@@ -46,6 +47,7 @@ inline TOutcome RunRequest(TEventLoop& loop, const TNetSettings& settings,
   worker->Referer = request.Referer;
   worker->PostData = request.PostData;
   worker->CookieManager = request.Cookies;
+  worker->BodyLimit = request.Limit;
   worker->OnDone = [outcome](THttpThread& sender, bool success) {
     ++outcome->Calls;
     outcome->Done = true;

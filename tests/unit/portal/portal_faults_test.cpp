@@ -1,5 +1,6 @@
 // Faults that a scenario puts on an address: statuses, drops, refresh pages, redirect loops,
-// delays and slow bodies, as the reliability and cancel tests of the clients need them.
+// delays, slow, padded and truncated bodies, as the reliability and cancel tests of the
+// clients need them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -119,6 +120,34 @@ TEST_F(PortalFaultsTest, DelayAndSlowBodyStillDeliverThePage) {
   EXPECT_EQ(slow.Header("Transfer-Encoding"), "chunked");
   EXPECT_TRUE(Has(slow.Body, "Stav spotreby ku"_w));
   EXPECT_TRUE(Has(slow.Body, "</html>"));
+}
+
+TEST_F(PortalFaultsTest, PaddedAndTruncatedBodiesKeepTheirContentLength) {
+  Start(R"([{"page": "usage", "padBytes": 4000000}, {"page": "feed", "padBytes": 100},
+            {"page": "invoices", "truncateBody": 60}])");
+  SignIn();
+  const httplib::Headers gzip = {{"Accept-Encoding", "gzip"}};
+  // A bomb: small on the wire, the page and millions of blanks once inflated.
+  const auto bomb = Client->Get(UsageTarget(), gzip);
+  EXPECT_EQ(bomb.Status, 200);
+  EXPECT_EQ(bomb.Header("Content-Encoding"), "gzip");
+  EXPECT_LT(bomb.Body.size(), 100000u);
+  const auto inflated = Inflate(bomb.Body);
+  EXPECT_GT(inflated.size(), 4000000u);
+  EXPECT_TRUE(Has(inflated, "Stav spotreby ku"_w));
+  EXPECT_EQ(inflated.find_first_not_of(' ', inflated.size() - 4000000), std::string::npos);
+  // Without compression the padding travels as it is.
+  EXPECT_GT(Client->Get(UsageTarget()).Body.size(), 4000000u);
+  httplib::Client http("127.0.0.1", Portal->HttpPort());
+  const auto feed = http.Get("/update/orvena.xml");
+  ASSERT_TRUE(feed);
+  EXPECT_EQ(feed->body.substr(feed->body.size() - 100), std::string(100, ' '));
+
+  const auto cut = Client->Get(InvoicesTarget(), gzip);
+  EXPECT_EQ(cut.Status, 200);  // the client read every byte the Content-Length promised
+  EXPECT_EQ(Inflate(cut.Body), "<inflate failed>");
+  EXPECT_TRUE(Has(Portal->RequestLog(), "https GET " + UsageTarget() + " 200 (padded)"));
+  EXPECT_TRUE(Has(Portal->RequestLog(), "https GET " + InvoicesTarget() + " 200 (truncated)"));
 }
 
 }  // namespace

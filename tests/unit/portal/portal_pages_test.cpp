@@ -2,6 +2,7 @@
 // clients read them with, sessions, code checks, encodings and the update feed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -78,8 +79,10 @@ struct TAddressCase {
   std::vector<std::string_view> Markers;
 };
 
-TEST_F(DemoPortalTest, EveryAddressAnswersWithItsMarkersWhenSignedIn) {
-  const std::vector<TAddressCase> cases = {
+// Returned, not a variable's initialiser: clang 14 crashes printing an initialiser that holds
+// "..."_w literals when it tries to evaluate it at compile time.
+std::vector<TAddressCase> SignedInCases() {
+  return {
       {"home", false, "/portal/dt", "", {"<label>Prihlásený</label>"_w}},
       {"usage",
        false,
@@ -109,9 +112,12 @@ TEST_F(DemoPortalTest, EveryAddressAnswersWithItsMarkersWhenSignedIn) {
        "id=ZTE0099999&imageField.x=5&imageField.y=9",
        {"Zadané číslo nie je korektné"_w}},
   };
+}
+
+TEST_F(DemoPortalTest, EveryAddressAnswersWithItsMarkersWhenSignedIn) {
   TPortalClient client(*Portal);
   ASSERT_EQ(client.SignIn("demo", "demo").Status, 302);
-  for (const auto& c : cases) {
+  for (const auto& c : SignedInCases()) {
     SCOPED_TRACE(c.Name);
     const auto reply = c.Post ? client.Post(c.Target, c.Body) : client.Get(c.Target);
     EXPECT_EQ(reply.Status, 200);
@@ -195,7 +201,9 @@ TEST_F(DemoPortalTest, PagesWithoutTheSessionCookieAreTheSignInPage) {
       {"invoice data", false, "/selfcare/ebill/invoices?root=4711-ebill-2026", "", {}},
       {"fast", true, FastTarget(), "id=ZTE0012345&imageField.x=5&imageField.y=9", {}},
   };
-  const std::vector<std::string_view> forbidden = {
+  // An array, which is a constant: clang 14 crashes printing a vector's initialiser that holds
+  // "..."_w literals.
+  const std::array<std::string_view, 5> forbidden = {
       "<label>Prihlásený</label>"_w, "Stav spotreby ku"_w, "system_rootnode", "data_invoices",
       "Zadané číslo nie je korektné"_w};
   auto check = [&](TPortalClient& client, const char* situation) {

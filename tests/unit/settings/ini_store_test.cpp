@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/ansi_case.h"
 #include "common/text.h"
 
@@ -161,6 +163,88 @@ TEST(IniStore, LineBreaksInWrittenTextsCannotAddOrCutLines) {
     EXPECT_EQ(store.ReadString("Z", "after", "(none)"), "kept");
     EXPECT_EQ(store.ReadString(c.expectedSection, "Orvena", "(none)"), "(none)");
   }
+}
+
+// The store's look-ups are indexed; a plain model that scans every line from the end
+// must agree with it after any mix of writes, reads and rebuilds, in small sections and in
+// sections long enough to be indexed.
+TEST(IniStore, IndexedLookupsAgreeWithScanningEveryLine) {
+  struct TModelSection {
+    std::string Name;
+    std::vector<std::string> Lines;
+  };
+  std::vector<TModelSection> model;
+  const auto find = [&](std::string_view name) -> TModelSection* {
+    for (auto it = model.rbegin(); it != model.rend(); ++it)
+      if (AnsiSameText(it->Name, name)) return &*it;
+    return nullptr;
+  };
+  const auto entry = [](TModelSection& s, std::string_view name) -> std::string* {
+    for (auto it = s.Lines.rbegin(); it != s.Lines.rend(); ++it) {
+      const auto eq = it->find('=');
+      if (eq != std::string::npos && AnsiSameText(std::string_view(*it).substr(0, eq), name))
+        return &*it;
+    }
+    return nullptr;
+  };
+
+  // Names that differ only in case, accented letters included.
+  const std::vector<std::string> sections = {"konto",
+                                             "KONTO",
+                                             "Konto2",
+                                             "\xC8"
+                                             "aj",
+                                             "\xE8"
+                                             "AJ",
+                                             "Setup"};
+  std::vector<std::string> names;
+  for (int k = 0; k < 40; ++k) names.push_back((k % 2 ? "Key" : "kEY") + std::to_string(k % 20));
+
+  std::mt19937 random(7);
+  TMemIniFile store;
+  for (int step = 0; step < 4000; ++step) {
+    const std::string& section = sections[random() % sections.size()];
+    const std::string& name = names[random() % (random() % 2 ? 4 : names.size())];
+    switch (random() % 10) {
+      case 0: {  // a rebuild from text with a repeated section appended
+        std::string text = store.GetText() + "[" + section + "]\r\n" + name + "=again\r\n";
+        store.SetText(text);
+        model.push_back({section, {name + "=again"}});
+        break;
+      }
+      case 1:
+      case 2:
+      case 3:
+      case 4: {
+        const std::string value = "v" + std::to_string(step);
+        store.WriteString(section, name, value);
+        TModelSection* s = find(section);
+        if (s == nullptr) {
+          model.push_back({section, {}});
+          s = &model.back();
+        }
+        if (std::string* line = entry(*s, name))
+          *line = name + "=" + value;
+        else
+          s->Lines.push_back(name + "=" + value);
+        break;
+      }
+      default: {
+        TModelSection* s = find(section);
+        std::string* line = s != nullptr ? entry(*s, name) : nullptr;
+        const std::string expected = line ? line->substr(line->find('=') + 1) : "(none)";
+        ASSERT_EQ(store.ReadString(section, name, "(none)"), expected) << "step " << step;
+      }
+    }
+  }
+  std::string text;
+  for (const auto& s : model) {
+    text += "[" + s.Name + "]\r\n";
+    for (const auto& line : s.Lines) text += line + "\r\n";
+    text += "\r\n";
+  }
+  EXPECT_EQ(store.GetText(), text);
+  EXPECT_GT(store.SectionCount(), 10u);
 }
 
 TEST(AnsiCase, UpperCasesWindows1250Letters) {

@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
 #include "common/settings_key.h"
+#include "tests/support/child_process.h"
 
 namespace orvena {
 namespace {
@@ -57,6 +62,19 @@ class SettingsFileTest : public ::testing::Test {
   std::string file_;
 };
 
+// Many accounts, so that one save takes a while and a kill lands inside it.
+TMemIniFile Generation(int generation) {
+  TMemIniFile store;
+  for (int k = 0; k < 300; ++k) {
+    const std::string login = "konto" + std::to_string(k);
+    store.WriteString(login, "Pass", "heslo" + std::to_string(k * 7 + generation));
+    store.WriteString(login, "ID", std::to_string(1000 + k));
+    store.WriteBool(login, "Orvena", true);
+  }
+  store.WriteString("Setup", "LastUser", "generation " + std::to_string(generation));
+  return store;
+}
+
 TEST_F(SettingsFileTest, EmptyStoreIsAnEmptyFileAndLoadsEmpty) {
   ASSERT_TRUE(SaveSettings(file_, TMemIniFile()));
   EXPECT_EQ(fs::file_size(file_), 0u);
@@ -86,9 +104,11 @@ TEST_F(SettingsFileTest, TextsAroundTheBlockSizeRoundTrip) {
 TEST_F(SettingsFileTest, MissingFileLeavesTheStore) {
   TMemIniFile store;
   store.WriteString("Keep", "k", "v");
-  EXPECT_FALSE(LoadSettings(file_, store));
+  EXPECT_TRUE(LoadSettings(file_, store).Missing());
   EXPECT_EQ(store.ReadString("Keep", "k", ""), "v");
-  EXPECT_FALSE(LoadSettings(folder_.string(), store));  // a folder is no file either
+  const TSettingsResult folder = LoadSettings(folder_.string(), store);  // no file either
+  EXPECT_FALSE(folder);
+  EXPECT_FALSE(folder.Missing());
   EXPECT_EQ(store.ReadString("Keep", "k", ""), "v");
 }
 
@@ -141,43 +161,187 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheFileOnDisk) {
   EXPECT_TRUE(fs::is_regular_file(fs::path(file_) / "inside"));
   fs::remove_all(file_);
 
-  // A folder that does not exist.
-  EXPECT_FALSE(SaveSettings((folder_ / "missing" / "settings.dat").string(), next));
+  // A folder that does not exist: the reason names it.
+  const TSettingsResult missing =
+      SaveSettings((folder_ / "missing" / "settings.dat").string(), next);
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.Error.find((folder_ / "missing").string()), std::string::npos) << missing.Error;
+  EXPECT_NE(missing.Error.find(std::strerror(ENOENT)), std::string::npos) << missing.Error;
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
 
   // No stray temporary file after the failures.
   EXPECT_TRUE(fs::is_empty(folder_));
 }
 
-TEST_F(SettingsFileTest, ReadOnlyFileOrFolderLeavesTheFileOnDisk) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+TEST_F(SettingsFileTest, ReadOnlyFileLeavesTheFileOnDisk) {
   TMemIniFile old;
   old.WriteString("S", "v", "old");
-  TMemIniFile next;
-  next.WriteString("S", "v", "new");
   ASSERT_TRUE(SaveSettings(file_, old));
   const std::string oldBytes = ReadBytes(file_);
-  // A read-only file, and a read-only folder.
   fs::permissions(file_, fs::perms::owner_read);
-  EXPECT_FALSE(SaveSettings(file_, next));
-  EXPECT_EQ(ReadBytes(file_), oldBytes);
-  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(SaveSettings(file_, next));
+  test::GiveToChildUser(folder_);
+  // The folder would take a new file, but a file its user may not write stays as it is.
+  const int status = test::RunInChild(
+      [&] {
+        if (::access(file_.c_str(), W_OK) == 0) return test::kChildCannot;
+        return SaveSettings(file_, TMemIniFile()) ? 1 : 0;
+      },
+      true);
+  if (status == test::kChildCannot) GTEST_SKIP() << "cannot make a file that refuses a user";
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadBytes(file_), oldBytes);
 }
 
-// Many accounts, so that one save takes a while and a kill lands inside it.
-TMemIniFile Generation(int generation) {
+TEST_F(SettingsFileTest, ALinkIsSavedThroughToItsTarget) {
+  TMemIniFile first;
+  first.WriteString("S", "v", "first");
+  TMemIniFile second;
+  second.WriteString("S", "v", "second");
+  fs::create_directory(folder_ / "elsewhere");
+  const fs::path target = folder_ / "elsewhere" / "real.dat";
+  ASSERT_TRUE(SaveSettings(target.string(), first));
+  const std::string firstBytes = ReadBytes(target);
+  fs::create_symlink("elsewhere/real.dat", file_);
+
+  ASSERT_TRUE(SaveSettings(file_, second));
+  EXPECT_TRUE(fs::is_symlink(file_));
+  EXPECT_EQ(fs::read_symlink(file_), "elsewhere/real.dat");
+  TMemIniFile loaded;
+  ASSERT_TRUE(LoadSettings(target.string(), loaded));
+  EXPECT_EQ(loaded.ReadString("S", "v", ""), "second");
+  EXPECT_EQ(Mode(target), 0600u);
+  // The backup lies beside the link, as a file of its own.
+  EXPECT_FALSE(fs::is_symlink(folder_ / "settings.temp"));
+  EXPECT_EQ(ReadBytes(folder_ / "settings.temp"), firstBytes);
+
+  // A link whose target is gone: the target is made again, the link stays.
+  fs::remove(target);
+  ASSERT_TRUE(SaveSettings(file_, first));
+  EXPECT_TRUE(fs::is_symlink(file_));
+  EXPECT_EQ(ReadBytes(target), firstBytes);
+  // Nothing is left beside the target.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "elsewhere"), {}), 1);
+}
+
+TEST_F(SettingsFileTest, ABackupNamedByALinkReplacesTheLinkNotItsTarget) {
+  const fs::path victim = folder_ / "victim";
+  std::ofstream(victim) << "precious";
+  TMemIniFile first;
+  first.WriteString("S", "v", "first");
+  ASSERT_TRUE(SaveSettings(file_, first));
+  const std::string firstBytes = ReadBytes(file_);
+  fs::create_symlink(victim, folder_ / "settings.temp");
+
+  ASSERT_TRUE(SaveSettings(file_, TMemIniFile()));
+  EXPECT_EQ(ReadBytes(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(folder_ / "settings.temp"));
+  EXPECT_EQ(ReadBytes(folder_ / "settings.temp"), firstBytes);
+  // Reading the backup never follows a link either.
+  fs::remove(folder_ / "settings.temp");
+  fs::create_symlink(file_, folder_ / "settings.temp");
   TMemIniFile store;
-  for (int k = 0; k < 300; ++k) {
-    const std::string login = "konto" + std::to_string(k);
-    store.WriteString(login, "Pass", "heslo" + std::to_string(k * 7 + generation));
-    store.WriteString(login, "ID", std::to_string(1000 + k));
-    store.WriteBool(login, "Orvena", true);
+  EXPECT_FALSE(LoadBackup(file_, store));
+}
+
+// A folder that takes no new file, holding writable files: the folder is made read-only
+// for a user (the superuser's child becomes one).
+class ReadOnlyFolderTest : public SettingsFileTest {
+ protected:
+  // Runs `body` as that user with the folder read-only; kChildCannot when the folder
+  // still takes new files for it.
+  int RunInReadOnlyFolder(const std::function<int()>& body) {
+    test::GiveToChildUser(folder_);
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string probe = (folder_ / "probe").string();
+    const int status = test::RunInChild(
+        [&] {
+          const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+          if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return test::kChildCannot;
+          }
+          return body();
+        },
+        true);
+    fs::permissions(folder_, fs::perms::owner_all);
+    return status;
   }
-  store.WriteString("Setup", "LastUser", "generation " + std::to_string(generation));
-  return store;
+};
+
+TEST_F(ReadOnlyFolderTest, TheFileIsWrittenInPlace) {
+  TMemIniFile old = Generation(1);
+  TMemIniFile next = Generation(2);
+  ASSERT_TRUE(SaveSettings(file_, old));
+  ASSERT_TRUE(SaveSettings(file_, old));  // settings.temp exists
+  const std::string oldBytes = ReadBytes(file_);
+
+  const int status = RunInReadOnlyFolder([&] { return SaveSettings(file_, next) ? 0 : 1; });
+  if (status == test::kChildCannot) GTEST_SKIP() << "cannot make a folder that refuses new files";
+  ASSERT_EQ(status, 0);
+  TMemIniFile loaded;
+  ASSERT_TRUE(LoadSettings(file_, loaded));
+  EXPECT_EQ(loaded.GetText(), next.GetText());
+  EXPECT_EQ(ReadBytes(folder_ / "settings.temp"), oldBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 2);
+
+  // A shorter text leaves no tail of the longer one.
+  ASSERT_EQ(RunInReadOnlyFolder([&] { return SaveSettings(file_, TMemIniFile()) ? 0 : 1; }), 0);
+  EXPECT_EQ(fs::file_size(file_), 0u);
+}
+
+TEST_F(ReadOnlyFolderTest, AFileThatCannotBeWrittenEitherFailsWithTheReason) {
+  TMemIniFile old;
+  old.WriteString("S", "v", "old");
+  ASSERT_TRUE(SaveSettings(file_, old));
+  const std::string oldBytes = ReadBytes(file_);
+  fs::permissions(file_, fs::perms::owner_read);
+  const int status = RunInReadOnlyFolder([&] {
+    const TSettingsResult saved = SaveSettings(file_, TMemIniFile());
+    if (saved) return 1;
+    return saved.Error.find(file_) != std::string::npos &&
+                   saved.Error.find(std::strerror(EACCES)) != std::string::npos
+               ? 0
+               : 2;
+  });
+  if (status == test::kChildCannot) GTEST_SKIP() << "cannot make a folder that refuses new files";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadBytes(file_), oldBytes);
+}
+
+TEST_F(SettingsFileTest, OnlyRegularFilesAreReadAndNothingWaits) {
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder_ / "settings.temp").c_str(), 0600), 0);
+  // Opening a named pipe for reading would wait for a writer: the child is killed then.
+  const int status = test::RunInChild(
+      [&] {
+        TMemIniFile store;
+        const TSettingsResult loaded = LoadSettings(file_, store);
+        if (loaded || loaded.Missing()) return 1;
+        if (loaded.Error != file_ + " is not a regular file") return 2;
+        return LoadBackup(file_, store) ? 3 : 0;
+      },
+      false, std::chrono::seconds(5));
+  EXPECT_EQ(status, 0) << "-1: the load waited on the pipe";
+}
+
+TEST_F(SettingsFileTest, AFolderThatCannotBeSearchedIsAFailureNotAMissingFile) {
+  ASSERT_TRUE(SaveSettings(file_, Generation(1)));
+  test::GiveToChildUser(folder_);
+  fs::permissions(folder_, fs::perms::none);
+  const int status = test::RunInChild(
+      [&] {
+        if (::access(folder_.c_str(), X_OK) == 0) return test::kChildCannot;
+        TMemIniFile store;
+        const TSettingsResult loaded = LoadSettings(file_, store);
+        if (loaded) return 1;
+        if (loaded.Missing()) return 2;
+        return loaded.Error.find(std::strerror(EACCES)) != std::string::npos ? 0 : 3;
+      },
+      true);
+  fs::permissions(folder_, fs::perms::owner_all);
+  if (status == test::kChildCannot) GTEST_SKIP() << "cannot make a folder that refuses a user";
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(SettingsFileTest, KilledWhileSavingLeavesACompleteFile) {

@@ -127,6 +127,21 @@ TEST_F(UpdateCheck, NewerFeedIsLoggedAndHandedOver) {
   EXPECT_FALSE(server.HadRefererOrCookie());
 }
 
+// The feed that orvena-portal and the update server send: UTF-8, and saying so.
+TEST_F(UpdateCheck, Utf8FeedShowsItsOwnLetters) {
+  server.Answer(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orvena name=\"Orvena\">\n  <id>17</id>\n"
+      "  <version>Ďalšia 1.7</version>\n  <url>http://127.0.0.1/d</url>\n</orvena>\n");
+  auto check = MakeCheck(server.Host());
+  RunToEnd(*check);
+  const std::vector<TEntry> expected = {
+      kStarted,
+      {std::string("Bola nájdená novšia verzia programu (Orvena Ďalšia 1.7)"_w), -1, lkSuccess}};
+  EXPECT_EQ(log, expected);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].NewText(), "Orvena Ďalšia 1.7"_w);
+}
+
 struct TOutcome {
   const char* Label;
   std::string Body;

@@ -85,7 +85,42 @@ TEST(FeedVerdict, NewTextJoinsNameAndVersion) {
   EXPECT_EQ(JudgeUpdateFeed(Feed("Orvena", kNewer)).NewText(), "Orvena 1.7.0");
 }
 
-// The worker hands over Windows-1250 whatever the declaration says; the texts stay in it.
+// The feed is read in the encoding it names; one that names none is in the working code
+// page. The texts come out in Windows-1250 either way.
+TEST(FeedVerdict, ReadsTheEncodingTheFeedNames) {
+  const std::string cp1250 = std::string("Ďalšia šťastná"_w);
+  const std::string utf8 = "Ďalšia šťastná";
+  const auto feed = [](std::string_view prolog, std::string_view text) {
+    return std::string(prolog) + "<feed name=\"" + std::string(text) + "\"><id>20</id><version>" +
+           std::string(text) + "</version><url>u</url></feed>";
+  };
+  const struct {
+    const char* What;
+    std::string Xml;
+  } cases[] = {
+      {"UTF-8 declared", feed("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", utf8)},
+      {"utf-8 in single quotes, blanks around =",
+       feed("<?xml version='1.0' encoding = 'utf-8' standalone='yes'?>", utf8)},
+      {"UTF-8 byte-order mark, no declaration", feed("\xEF\xBB\xBF", utf8)},
+      {"windows-1250 declared", feed("<?xml version=\"1.0\" encoding=\"windows-1250\"?>", cp1250)},
+      {"ISO-8859-2 declared", feed("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>",
+                                   "\xCF"
+                                   "al\xB9ia \xB9\xBB"
+                                   "astn\xE1")},
+      {"no encoding declared", feed("<?xml version=\"1.0\"?>", cp1250)},
+      {"no declaration", feed("", cp1250)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TFeed judged = JudgeUpdateFeed(c.Xml);
+    EXPECT_EQ(judged.Verdict, TFeedVerdict::Newer);
+    EXPECT_EQ(judged.Name, cp1250);
+    EXPECT_EQ(judged.Version, cp1250);
+  }
+}
+
+// Bytes that do not fit the declaration (the worker converted a feed that carried a
+// "charset=") are read in the working code page, as before.
 TEST(FeedVerdict, ReadsWindows1250TextDespiteItsDeclaration) {
   const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
                           "<feed name=\"Orvena Plus\"><id>20</id><version>" +
@@ -107,6 +142,14 @@ TEST(FeedVerdict, DoesNotExpandExternalEntities) {
       "/CMakeLists.txt\">]><f name=\"n\"><id>17</id><version>&x;</version><url>u</url></f>";
   const TFeed feed = JudgeUpdateFeed(xml);
   EXPECT_EQ(feed.Version.find("cmake_minimum_required"), std::string::npos);
+}
+
+TEST(FeedVerdict, DoesNotExpandInternalEntities) {
+  const std::string xml =
+      "<?xml version=\"1.0\"?><!DOCTYPE f [<!ENTITY x \"forged\">]>"
+      "<f name=\"n\"><id>17</id><version>1.7&x;<![CDATA[.1]]></version><url>u</url></f>";
+  const TFeed feed = JudgeUpdateFeed(xml);
+  EXPECT_EQ(feed.Version, "1.7.1");
 }
 
 }  // namespace
