@@ -23,8 +23,17 @@ class TActivityLog : public QComboBox {
   // pictures: the image list; an entry of kind k shows picture k.
   TActivityLog(const std::vector<QIcon>& pictures, QWidget* parent = nullptr);
 
+  // An error or warning entry also carries its whole text as its tooltip: the detail of a
+  // failure can be longer than the log is wide.
   void Append(const QString& entry, int kind);
   int Kind(int index) const { return itemData(index, kKindRole).toInt(); }
+
+  // Puts the entry's text on the clipboard (Ctrl+C on the log or on its open list).
+  void CopyEntry(int index) const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const std::vector<QIcon>& pictures_;
@@ -39,6 +48,9 @@ class TLogItemDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The whole text as a tooltip where the row cuts it, besides the tooltips of failures.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
  private:
   const std::vector<QIcon>& pictures_;

@@ -9,12 +9,15 @@
 #include "common/config.h"
 #include "common/settings_folder.h"
 #include "common/text.h"
+#include "ui/application_setup.h"
 
 int main(int argc, char** argv) {
   using namespace orvena;
+  PrepareScreenScaling();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QStringLiteral("Orvena"));
   QGuiApplication::setDesktopFileName(QStringLiteral("sk.orvena.Orvena"));  // its menu entry
+  LoadSlovakTranslations(app);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   TConfig defaults;

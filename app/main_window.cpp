@@ -10,12 +10,15 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +29,7 @@
 #endif
 
 #include "accounts/accounts_file.h"
+#include "app/history_tab.h"
 #include "app/qt_ui_thread.h"
 #include "common/invoice_format.h"
 #include "common/text.h"
@@ -42,6 +46,7 @@ namespace orvena {
 namespace {
 
 constexpr int kSpacer = 5;
+constexpr int kRowHeight = 24;  // the designed height of the top panel's controls
 constexpr auto kWorkerWait = std::chrono::seconds(60);
 
 QString W(std::string_view cp1250) {
@@ -54,8 +59,18 @@ std::string A(const QString& text) {
 QWidget* Spacer(QWidget* parent, const char* name) {
   auto* spacer = new QWidget(parent);
   spacer->setObjectName(QString::fromLatin1(name));
-  spacer->setFixedSize(kClientWidth, kSpacer);
+  spacer->setFixedHeight(kSpacer);
   return spacer;
+}
+
+// A panel as high as its contents and as wide as the window.
+void FitHeight(QWidget* panel) {
+  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+// At least the designed width, and wide enough for what the widget holds now.
+void AtLeast(QWidget* widget, int designedWidth) {
+  widget->setMinimumWidth(std::max(designedWidth, widget->minimumSizeHint().width()));
 }
 
 QVBoxLayout* Column(QWidget* owner, int margin) {
@@ -70,7 +85,7 @@ QVBoxLayout* Column(QWidget* owner, int margin) {
 TfrMain::TfrMain(TConfig config, std::string settingsFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint),
       config_(std::move(config)),
       settingsFile_(std::move(settingsFile)),
       ui_(std::make_unique<TQtUiThread>()) {
@@ -93,7 +108,9 @@ TfrMain::TfrMain(TConfig config, std::string settingsFile, QWidget* parent)
       });
 
   auto* layout = Column(this, kSpacer);
-  layout->setSizeConstraint(QLayout::SetFixedSize);  // the window fits the visible panels
+  // The height follows the visible panels; the width is at least what they need, and the
+  // user may make the window wider.
+  layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
   BuildPanel1();
   Bevel1 = Spacer(this, "Bevel1");
   BuildPanel2();
@@ -131,7 +148,8 @@ void TfrMain::FormCreate() {
   mutex_ = CreateMutexW(nullptr, FALSE, L"Orvena");
 #endif
   UseSegoeFormFont(*this);
-  FitPanel1Buttons();
+  FitPanel1();
+  FitToContents();
   setWindowTitle(QStringLiteral("Orvena 1.6.1"));
 }
 
@@ -139,65 +157,93 @@ void TfrMain::BuildPanel1() {
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-  Panel1->setFixedSize(kClientWidth, 37);
+  FitHeight(Panel1);
 
   cbList = new QComboBox(Panel1);
   cbList->setObjectName(QStringLiteral("cbList"));
-  cbList->setGeometry(6, 5, 275, 24);
   cbList->setFont(DesignedFont(QStringLiteral("Arial"), kDesignedPoints));
   cbList->setItemDelegate(new TAccountItemDelegate(cbList, cbList));
-  cbList->setIconSize(QSize(16, 16));
+  cbList->setIconSize(QSize(Scaled(16, this), Scaled(16, this)));
+  cbList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(cbList, &QComboBox::currentIndexChanged, this,
           [this](int index) { accounts_.SetItemIndex(index); });
 
-  bStiahnut = new QPushButton(QStringLiteral("Stiahnúť výpis"), Panel1);
+  bStiahnut = new QPushButton(QStringLiteral("Stiahnuť výpis"), Panel1);
   bStiahnut->setObjectName(QStringLiteral("bStiahnut"));
-  bStiahnut->setGeometry(287, 5, 100, 24);
   bStiahnut->setEnabled(false);
   connect(bStiahnut, &QPushButton::clicked, this, [this] { session_->bStiahnutClick(); });
 
   bKonta = new QPushButton(QStringLiteral("Upraviť prihlasovacie kontá"), Panel1);
   bKonta->setObjectName(QStringLiteral("bKonta"));
-  bKonta->setGeometry(393, 5, 170, 24);
   connect(bKonta, &QPushButton::clicked, this, &TfrMain::bKontaClick);
 
   bAbout = new QPushButton(QStringLiteral("O programe ..."), Panel1);
   bAbout->setObjectName(QStringLiteral("bAbout"));
-  bAbout->setGeometry(569, 5, 101, 24);
   connect(bAbout, &QPushButton::clicked, this, &TfrMain::bAboutClick);
+
+  // The designed places: the list at 6, 5, then the buttons 6 pixels apart, 10 pixels of
+  // panel to the right of the last one and 8 below the row.
+  auto* row = new QHBoxLayout(Panel1);
+  const int frame = Panel1->frameWidth();
+  row->setContentsMargins(6 - frame, 5 - frame, 10 - frame, 8 - frame);
+  row->setSpacing(6);
+  row->addWidget(cbList, 1);
+  row->addWidget(bStiahnut);
+  row->addWidget(bKonta);
+  row->addWidget(bAbout);
 
   setTabOrder(cbList, bStiahnut);
   setTabOrder(bStiahnut, bKonta);
   setTabOrder(bKonta, bAbout);
 }
 
-// The designed widths suit the designed font. With another UI font a caption may need more
-// room: the buttons keep their right edge and grow to the left, and the account list gives
-// up the room, so that no caption is clipped and the window keeps its size.
-void TfrMain::FitPanel1Buttons() {
-  const auto widthFor = [](QPushButton* button, std::initializer_list<QString> captions) {
-    int width = button->width();
-    const QString shown = button->text();
-    for (const QString& caption : captions) {
-      button->setText(caption);
-      width = std::max(width, button->sizeHint().width());
-    }
-    button->setText(shown);
-    return width;
-  };
-  constexpr int kGap = 6;
-  int right = bAbout->geometry().right() + 1;
-  const auto place = [&](QPushButton* button, int width) {
-    button->setGeometry(right - width, button->y(), width, button->height());
-    right -= width + kGap;
-  };
-  place(bAbout, widthFor(bAbout, {bAbout->text()}));
-  place(bKonta, widthFor(bKonta, {bKonta->text()}));
-  place(bStiahnut,
-        widthFor(bStiahnut, {QStringLiteral("Stiahnúť výpis"), QStringLiteral("Stiahnuť výpis"),
-                             QStringLiteral("Zrušiť")}));
-  cbList->setGeometry(cbList->x(), cbList->y(), std::max(120, right - cbList->x()),
-                      cbList->height());
+// The designed sizes suit the designed font. In another UI font a button is as wide as its
+// longest caption needs (the download button also reads "Zrušiť"), and the row as high as
+// its tallest control.
+void TfrMain::FitPanel1() {
+  FitButton(*bStiahnut, {100, kRowHeight},
+            {QStringLiteral("Stiahnuť výpis"), QStringLiteral("Zrušiť")});
+  FitButton(*bKonta, {170, kRowHeight});
+  FitButton(*bAbout, {101, kRowHeight});
+  cbList->setMinimumHeight(std::max(kRowHeight, cbList->sizeHint().height()));
+}
+
+void TfrMain::FitToContents() {
+  AtLeast(cbList, 275);
+  AtLeast(cbContract, 508);
+  // A list wider than the screen scrolls sideways instead of pushing the window off it.
+  if (QScreen* screen = this->screen()) {
+    const int outside = (frameGeometry().width() - width()) + 4 * kSpacer +
+                        2 * PageControl->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    for (TStatementList* list : {lvVypis, lvRychly, lvFaktury})
+      list->SetWidthLimit(screen->availableGeometry().width() - outside);
+  }
+  AtLeast(PageControl, kClientWidth);
+}
+
+QSize TfrMain::sizeHint() const {
+  return minimumSizeHint();  // opens fitted to its contents
+}
+
+void TfrMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  KeepOnScreen();
+}
+
+// A window that grows (downwards, or to the right) is moved back inside the screen's
+// available area rather than hanging off its edge.
+void TfrMain::KeepOnScreen() {
+  if (!isVisible() || isMinimized()) return;
+  QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = frameGeometry();
+  QPoint to = frame.topLeft();
+  if (frame.right() > area.right()) to.setX(area.right() + 1 - frame.width());
+  if (frame.bottom() > area.bottom()) to.setY(area.bottom() + 1 - frame.height());
+  to.setX(std::max(to.x(), area.left()));
+  to.setY(std::max(to.y(), area.top()));
+  if (to != frame.topLeft()) move(to);
 }
 
 TStatementList* TfrMain::MakeUsageList(TStatementView view, QWidget* page) {
@@ -208,13 +254,15 @@ TStatementList* TfrMain::MakeUsageList(TStatementView view, QWidget* page) {
 void TfrMain::BuildPanel2() {
   Panel2 = new QWidget(this);
   Panel2->setObjectName(QStringLiteral("Panel2"));
+  FitHeight(Panel2);
   auto* layout = Column(Panel2, 0);
 
   PageControl = new QTabWidget(Panel2);
   PageControl->setObjectName(QStringLiteral("PageControl"));
-  PageControl->setFixedSize(kClientWidth, 350);
-  PageControl->setIconSize(QSize(16, 16));
-  PageControl->setUsesScrollButtons(true);
+  PageControl->setFixedHeight(350);
+  PageControl->setIconSize(QSize(Scaled(16, this), Scaled(16, this)));
+  // Every shown tab whole: the window is as wide as the tabs need.
+  PageControl->setUsesScrollButtons(false);
 
   PopupMenu = new QMenu(this);
   PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -237,8 +285,8 @@ void TfrMain::BuildPanel2() {
   lContract->setObjectName(QStringLiteral("lContract"));
   cbContract = new QComboBox(pContract);
   cbContract->setObjectName(QStringLiteral("cbContract"));
-  cbContract->setFixedWidth(508);
   cbContract->setEditable(false);
+  cbContract->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   contractRow->addWidget(lContract);
   contractRow->addStretch();
   contractRow->addWidget(cbContract);
@@ -286,6 +334,7 @@ void TfrMain::BuildPanel2() {
   PageControl->addTab(tsMinuty, ilImages_[piUsageTab], W(TabCaption(TStatementView::Vypis)));
   PageControl->addTab(tsRychly, ilImages_[piFastTab], W(TabCaption(TStatementView::Rychly)));
   PageControl->addTab(tsFaktury, ilImages_[piInvoicesTab], W(TabCaption(TStatementView::Faktury)));
+  tsHistoria = new THistoryTab(*this, config_);  // hidden until there is history to show
   PageControl->setCurrentIndex(0);
 
   Bevel2 = Spacer(Panel2, "Bevel2");
@@ -297,15 +346,16 @@ void TfrMain::BuildPanel2() {
 void TfrMain::BuildPanel3() {
   Panel3 = new QWidget(this);
   Panel3->setObjectName(QStringLiteral("Panel3"));
+  FitHeight(Panel3);
   auto* layout = Column(Panel3, 0);
   cbLog = new TActivityLog(ilImages_, Panel3);
   cbLog->setObjectName(QStringLiteral("cbLog"));
-  cbLog->setFixedSize(kClientWidth, 24);
+  cbLog->setFixedHeight(std::max(24, cbLog->sizeHint().height()));
   Bevel3 = Spacer(Panel3, "Bevel3");
   Bevel3->hide();
   ProgressBar = new QProgressBar(Panel3);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setFixedSize(kClientWidth, 15);
+  ProgressBar->setFixedHeight(15);
   ProgressBar->setRange(0, 100);
   ProgressBar->setValue(0);
   ProgressBar->setTextVisible(false);
@@ -322,6 +372,7 @@ void TfrMain::AccountsChanged() {
     cbList->addItem(ilImages_[piAccount], W(konto.Login));
   cbList->setCurrentIndex(accounts_.ItemIndex());
   bStiahnut->setEnabled(!accounts_.Empty());
+  FitToContents();
 }
 
 const TKonto* TfrMain::SelectedAccount() const {
@@ -360,6 +411,7 @@ void TfrMain::EnterBusyState() {
 }
 
 void TfrMain::ShowStatementsPanel() {
+  FitToContents();
   Panel2->show();
 }
 
@@ -390,12 +442,14 @@ TStatementList* TfrMain::ListOf(TStatementView view) const {
 void TfrMain::ShowTab(TStatementView view) {
   const int page = PageOf(view);
   PageControl->setTabVisible(page, true);
+  FitToContents();
   // A hidden page must not stay the active one once a tab can be shown instead.
   if (!PageControl->isTabVisible(PageControl->currentIndex())) PageControl->setCurrentIndex(page);
 }
 
 void TfrMain::ClearView(TStatementView view) {
-  ListOf(view)->clear();
+  ListOf(view)->Clear();
+  FitToContents();
 }
 
 void TfrMain::AppendRow(TStatementView view, std::string_view caption,
@@ -403,6 +457,7 @@ void TfrMain::AppendRow(TStatementView view, std::string_view caption,
   QStringList texts;
   for (const auto& text : subItems) texts << W(text);
   ListOf(view)->AppendRow(W(caption), texts);
+  FitToContents();
 }
 
 void TfrMain::ClearContracts() {
@@ -413,6 +468,7 @@ void TfrMain::ClearContracts() {
 int TfrMain::AddContract(std::string_view text) {
   const QSignalBlocker block(cbContract);
   cbContract->addItem(W(text));
+  FitToContents();
   return cbContract->count() - 1;
 }
 
@@ -429,18 +485,26 @@ void TfrMain::ShowContractPanel(bool visible) {
   pContract->setVisible(visible);
 }
 
-std::string TfrMain::InputQuery(std::string_view caption, std::string_view prompt) {
+std::string TfrMain::InputQuery(std::string_view caption, std::string_view prompt,
+                                TInputKind kind) {
   QInputDialog dialog(this);
   dialog.setWindowTitle(W(caption));
   dialog.setLabelText(W(prompt));
-  dialog.setTextValue(QString());
   dialog.setInputMode(QInputDialog::TextInput);
+  // A password is masked as it is typed; the codes are copied from an SMS or a card and
+  // stay readable.
+  dialog.setTextEchoMode(kind == TInputKind::Password ? QLineEdit::Password : QLineEdit::Normal);
+  dialog.setTextValue(QString());
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Zrušiť"));
   if (dialog.exec() != QDialog::Accepted) return {};
   return A(dialog.textValue());
 }
 
 void TfrMain::ShowMessage(std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvena"), W(text), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Orvena"), W(text), QMessageBox::NoButton,
+                  this);
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.exec();
 }
 
@@ -449,6 +513,10 @@ void TfrMain::EnableCommandTimer(bool enabled) {
     TimerCommand->start();
   else
     TimerCommand->stop();
+}
+
+void TfrMain::StatementsDownloaded(const TDownloadedStatements& statements) {
+  tsHistoria->Downloaded(statements);
 }
 
 void TfrMain::showEvent(QShowEvent* event) {

@@ -28,12 +28,13 @@ class QTimer;
 
 namespace orvena {
 
+class THistoryTab;
 class TQtUiThread;
 class TSession;
 class TUpdateCheck;
 class TfrAbout;
 
-inline constexpr int kClientWidth = 680;
+inline constexpr int kClientWidth = 680;  // the designed width of the client area
 
 class TfrMain : public QWidget, public TSessionHost {
   Q_OBJECT
@@ -74,9 +75,11 @@ class TfrMain : public QWidget, public TSessionHost {
   int ChosenContract() const override;
   void ChooseContract(int index) override;
   void ShowContractPanel(bool visible) override;
-  std::string InputQuery(std::string_view caption, std::string_view prompt) override;
+  std::string InputQuery(std::string_view caption, std::string_view prompt,
+                         TInputKind kind) override;
   void ShowMessage(std::string_view text) override;
   void EnableCommandTimer(bool enabled) override;
+  void StatementsDownloaded(const TDownloadedStatements& statements) override;
 
   // Handlers.
   void StartTimerTimer();
@@ -107,6 +110,7 @@ class TfrMain : public QWidget, public TSessionHost {
   QWidget* tsMinuty = nullptr;
   QWidget* tsRychly = nullptr;
   QWidget* tsFaktury = nullptr;
+  THistoryTab* tsHistoria = nullptr;
   QWidget* pContract = nullptr;
   QLabel* lContract = nullptr;
   QComboBox* cbContract = nullptr;
@@ -124,14 +128,20 @@ class TfrMain : public QWidget, public TSessionHost {
   QMenu* PopupMenu = nullptr;
   QAction* miCopy = nullptr;
 
+  QSize sizeHint() const override;
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();
   void BuildPanel1();
-  void FitPanel1Buttons();
+  void FitPanel1();
+  // Widens what must show more text (lists, choosers, tabs) after their contents changed.
+  void FitToContents();
+  void KeepOnScreen();
   void BuildPanel2();
   void BuildPanel3();
   TStatementList* MakeUsageList(TStatementView view, QWidget* page);

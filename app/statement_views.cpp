@@ -1,7 +1,10 @@
 #include "app/statement_views.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPalette>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "common/text.h"
 #include "session/copy_text.h"
@@ -13,6 +16,7 @@ namespace {
 constexpr int kSubItemCountRole = Qt::UserRole + 1;
 constexpr int kAmountColumn = 1;
 constexpr int kAmountDueColumn = 2;
+constexpr int kCellSpare = 8;
 
 TCellStyle RowStyle(int row) {
   return {false, QColor::fromRgb(kTextColour),
@@ -49,15 +53,15 @@ TStatementList::TStatementList(TStatementView view, const std::vector<TColumn>& 
   QStringList captions;
   for (const auto& column : columns_) captions << column.Caption;
   setHeaderLabels(captions);
-  for (int i = 0; i < columnCount(); ++i) {
-    setColumnWidth(i, columns_[static_cast<std::size_t>(i)].Width);
+  for (int i = 0; i < columnCount(); ++i)
     headerItem()->setTextAlignment(
         i, columns_[static_cast<std::size_t>(i)].Alignment | Qt::AlignVCenter);
-  }
   setHeaderHidden(!showHeader);
   header()->setSectionsClickable(false);
   header()->setSectionsMovable(false);
-  header()->setStretchLastSection(false);
+  // The last column takes what the window gives beyond the columns' own widths.
+  header()->setStretchLastSection(true);
+  header()->setSectionResizeMode(QHeaderView::Fixed);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -69,6 +73,7 @@ TStatementList::TStatementList(TStatementView view, const std::vector<TColumn>& 
   white.setColor(QPalette::Base, Qt::white);
   setPalette(white);
   setItemDelegate(new TStatementDelegate(*this));
+  FitColumns();
 }
 
 void TStatementList::AppendRow(const QString& caption, const QStringList& subItems) {
@@ -78,6 +83,65 @@ void TStatementList::AppendRow(const QString& caption, const QStringList& subIte
   for (int i = 0; i < subItems.size(); ++i) item->setText(i + 1, subItems[i]);
   for (int i = 0; i < columnCount(); ++i)
     item->setTextAlignment(i, columns_[static_cast<std::size_t>(i)].Alignment | Qt::AlignVCenter);
+  const int row = indexOfTopLevelItem(item);
+  for (int i = 0; i < columnCount(); ++i) Widen(i, CellWidth(model()->index(row, i)));
+}
+
+void TStatementList::Clear() {
+  clear();
+  FitColumns();
+}
+
+// The cell's text with a few pixels to spare, so that neighbouring cells do not run together.
+int TStatementList::CellWidth(const QModelIndex& index) const {
+  if (index.data(Qt::DisplayRole).toString().isEmpty()) return 0;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  return itemDelegateForIndex(index)->sizeHint(option, index).width() + kCellSpare;
+}
+
+void TStatementList::Widen(int column, int width) {
+  int& fitted = widths_[static_cast<std::size_t>(column)];
+  if (width <= fitted) return;
+  fitted = width;
+  setColumnWidth(column, width);
+  updateGeometry();
+}
+
+void TStatementList::FitColumns() {
+  widths_.assign(columns_.size(), 0);
+  for (int i = 0; i < columnCount(); ++i) {
+    int width = columns_[static_cast<std::size_t>(i)].Width;
+    if (!isHeaderHidden()) width = std::max(width, header()->sectionSizeHint(i) + kCellSpare);
+    for (int row = 0; row < topLevelItemCount(); ++row)
+      width = std::max(width, CellWidth(model()->index(row, i)));
+    widths_[static_cast<std::size_t>(i)] = width;
+    setColumnWidth(i, width);
+  }
+  updateGeometry();
+}
+
+void TStatementList::SetWidthLimit(int limit) {
+  if (limit == widthLimit_) return;
+  widthLimit_ = limit;
+  updateGeometry();
+}
+
+// Room for the columns and a vertical scroll bar, so that the columns stay whole whether or
+// not the rows fill the list.
+QSize TStatementList::minimumSizeHint() const {
+  int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+  for (const int column : widths_) width += column;
+  return {std::min(width, widthLimit_), QTreeWidget::minimumSizeHint().height()};
+}
+
+QSize TStatementList::sizeHint() const {
+  return {minimumSizeHint().width(), QTreeWidget::sizeHint().height()};
+}
+
+void TStatementList::changeEvent(QEvent* event) {
+  QTreeWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitColumns();
 }
 
 QString TStatementList::CopyText() const {
@@ -110,6 +174,7 @@ void TStatementDelegate::initStyleOption(QStyleOptionViewItem* option,
   QStyledItemDelegate::initStyleOption(option, index);
   const TCellStyle style = list_.CellStyle(index.row(), index.column());
   option->font.setBold(style.Bold);
+  option->fontMetrics = QFontMetrics(option->font);
   option->palette.setColor(QPalette::Text, style.Text);
   option->backgroundBrush = style.Background;
 }

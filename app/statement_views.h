@@ -54,7 +54,18 @@ class TStatementList : public QTreeWidget {
   TStatementView View() const { return view_; }
 
   // Appends a row: the caption and its sub-item texts (fewer than the columns is allowed).
+  // A column widens to the row's text.
   void AppendRow(const QString& caption, const QStringList& subItems);
+  // Removes every row; the columns go back to their designed or their header's width.
+  void Clear();
+
+  // The designed widths are minimums: each column is as wide as its header and its widest
+  // cell, and the last one fills the rest. The list asks for the room of all its columns,
+  // up to `limit` pixels.
+  void FitColumns();
+  void SetWidthLimit(int limit);
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
 
   // The text that "Kopírovať všetko" puts on the clipboard; empty when there is nothing.
   QString CopyText() const;
@@ -62,10 +73,18 @@ class TStatementList : public QTreeWidget {
   // The style this list paints the cell with (what its drawing applies).
   TCellStyle CellStyle(int row, int column) const;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  int CellWidth(const QModelIndex& index) const;
+  void Widen(int column, int width);
+
   TStatementView view_;
   std::vector<TColumn> columns_;
   QString zeroAmount_;
+  std::vector<int> widths_;  // what each column needs, whatever the last one is stretched to
+  int widthLimit_ = QWIDGETSIZE_MAX;
 };
 
 // Applies the list's cell style to what the item view paints.
@@ -74,7 +93,7 @@ class TStatementDelegate : public QStyledItemDelegate {
  public:
   explicit TStatementDelegate(TStatementList& list);
 
-  // Exposes the option the list paints a cell with.
+  // Exposes the option the list paints and measures a cell with.
   void StyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     initStyleOption(option, index);
   }

@@ -27,5 +27,6 @@ int RunParse(TContext& context);
 int RunRequest(TContext& context);
 int RunAccounts(TContext& context);
 int RunCheckUpdate(TContext& context);
+int RunHistory(TContext& context);
 
 }  // namespace orvena::cli

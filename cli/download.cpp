@@ -223,6 +223,7 @@ int RunDownload(TContext& context) {
   TSession session(host, context.Config,
                    [&loop, &net] { return std::make_unique<THttpThread>(loop, net); });
   host.Attach(session);
+  host.KeepHistory(context.Config);
 
   TInterruptGuard interrupt;
   session.bStiahnutClick();

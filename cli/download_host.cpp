@@ -5,7 +5,6 @@
 
 #include "common/text.h"
 #include "session/session.h"
-#include "session/session_texts.h"
 
 namespace orvena::cli {
 
@@ -38,10 +37,10 @@ int TCliHost::AddContract(std::string_view text) {
   return static_cast<int>(contracts_.size()) - 1;
 }
 
-std::string TCliHost::InputQuery(std::string_view caption, std::string_view prompt) {
+std::string TCliHost::InputQuery(std::string_view caption, std::string_view prompt,
+                                 TInputKind kind) {
   // Only the password is read without echo; the codes are typed from an SMS or a card.
-  const bool secret = caption == texts::kPasswordCaption;
-  return prompt_(caption, prompt, secret);
+  return prompt_(caption, prompt, kind == TInputKind::Password);
 }
 
 void TCliHost::ShowMessage(std::string_view text) {
@@ -59,6 +58,11 @@ void TCliHost::EnableCommandTimer(bool enabled) {
     timer_ = 0;
     if (session_) session_->TimerCommandTimer();
   });
+}
+
+void TCliHost::StatementsDownloaded(const TDownloadedStatements& statements) {
+  if (!history_) return;
+  for (const std::string& entry : history_->Record(statements)) LogMessage(entry, -1, lkWarning);
 }
 
 bool TCliHost::LoggedError() const {

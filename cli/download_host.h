@@ -15,6 +15,7 @@
 
 #include "accounts/konto.h"
 #include "cli/log_entry.h"
+#include "history/history_recorder.h"
 #include "net/event_loop.h"
 #include "session/copy_text.h"
 #include "session/session_host.h"
@@ -50,9 +51,15 @@ class TCliHost final : public TSessionHost {
   int ChosenContract() const override { return chosen_; }
   void ChooseContract(int index) override { chosen_ = index; }
   void ShowContractPanel(bool) override {}
-  std::string InputQuery(std::string_view caption, std::string_view prompt) override;
+  std::string InputQuery(std::string_view caption, std::string_view prompt,
+                         TInputKind kind) override;
   void ShowMessage(std::string_view text) override;
   void EnableCommandTimer(bool enabled) override;
+  // Keeps the statements in the history; a failure becomes a warning entry.
+  void StatementsDownloaded(const TDownloadedStatements& statements) override;
+
+  // The history the downloads go into (none unless called).
+  void KeepHistory(const TConfig& config) { history_.emplace(config); }
 
   // What the session left behind.
   bool Started() const { return started_; }
@@ -76,6 +83,7 @@ class TCliHost final : public TSessionHost {
   std::map<TStatementView, std::vector<TViewRow>> views_;
   std::vector<std::string> contracts_;
   int chosen_ = -1;
+  std::optional<THistoryRecorder> history_;
 };
 
 }  // namespace orvena::cli

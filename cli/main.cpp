@@ -22,6 +22,9 @@ constexpr std::string_view kUsage =
     "  accounts set LOGIN [FLAGS] [--rename NEW]\n"
     "  accounts delete LOGIN\n"
     "  check-update [--format tsv|json]\n"
+    "  history usage|fast|invoices [--account LOGIN] [--contract NUMBER] [--since DATE]\n"
+    "          [--format tsv|json|csv]\n"
+    "  history forget LOGIN\n"
     "\n"
     "FLAGS: --usage|--no-usage --invoices|--no-invoices --fast|--no-fast --sn SN --id CODE\n"
     "       --webpid CODE --no-webpid|--use-webpid --password|--no-password\n"
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
   if (command == "request") return cli::RunRequest(context);
   if (command == "accounts") return cli::RunAccounts(context);
   if (command == "check-update") return cli::RunCheckUpdate(context);
+  if (command == "history") return cli::RunHistory(context);
   std::cerr << "orvena-cli: unknown command \"" << command << "\" (see orvena-cli --help)\n";
   return cli::kExitNotStarted;
 }

@@ -93,15 +93,18 @@ std::string Apply(TConfig& config, std::string_view key, std::string_view value)
   } else if (key == "update-check") {
     if (v != "on" && v != "off") return "update-check needs on or off";
     config.UpdateCheck = v == "on";
+  } else if (key == "history") {
+    if (v != "on" && v != "off") return "history needs on or off";
+    config.History = v == "on";
   } else {
     return "unknown setting \"" + std::string(key) + "\"";
   }
   return {};
 }
 
-constexpr std::string_view kValueOptions[] = {"portal-host",  "portal-port", "portal-domain",
-                                              "update-host",  "ca-file",     "resolve",
-                                              "settings-dir", "update-check"};
+constexpr std::string_view kValueOptions[] = {"portal-host",  "portal-port",  "portal-domain",
+                                              "update-host",  "ca-file",      "resolve",
+                                              "settings-dir", "update-check", "history"};
 constexpr std::string_view kSizeOptions[] = {"max-page-size", "max-feed-size"};
 
 bool TakesValue(std::string_view key) {
@@ -265,6 +268,7 @@ std::string_view GlobalOptionsHelp() {
          "  --resolve HOST:PORT:ADDRESS connect to ADDRESS for HOST:PORT (repeatable)\n"
          "  --settings-dir DIR          settings folder instead of the per-user one\n"
          "  --update-check on|off       the window's update check at start-up (default on)\n"
+         "  --history on|off            keep downloads in the statement history (default on)\n"
          "  --max-page-size SIZE        most a portal page may hold, decompressed (16M)\n"
          "  --max-feed-size SIZE        most the update feed may hold, decompressed (1M)\n"
          "  --help, --version           print and exit\n";

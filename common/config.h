@@ -25,6 +25,7 @@ struct TConfig {
   std::string SettingsDir;           // empty: the per-user settings folder
   bool TrafficLog = false;           // "-o" as the very first argument
   bool UpdateCheck = true;           // update-check = on|off: the window's check at start-up
+  bool History = true;               // history = on|off: keep every download in the history
 
   // The most one request may deliver after decompression: a portal page, the update feed.
   std::size_t MaxPageSize = kDefaultMaxPageSize;

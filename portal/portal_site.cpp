@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "portal/form_codec.h"
+#include "portal/series.h"
 
 namespace orvena {
 
@@ -109,7 +110,7 @@ std::string TPortalSite::NewSessionCookie(std::size_t account) {
   char token[40];
   std::snprintf(token, sizeof token, "%016llx%016llx", static_cast<unsigned long long>(Random_()),
                 static_cast<unsigned long long>(Random_()));
-  Sessions_[token] = TSession{account, false, false};
+  Sessions_[token] = TSession{account, false, false, SignIns_[account]++};
   // The domain attribute is what a real portal sends; clients must cope with it.
   std::string cookie = std::string(kSessionCookie) + "=" + token;
   if (!Domain_.empty()) cookie += "; Domain=." + Domain_;
@@ -179,7 +180,8 @@ TPortalSite::TAnswer TPortalSite::Process(TPortalPage page, const THttpRequest& 
 TPortalSite::TAnswer TPortalSite::SignedInPage(TPortalPage page, const THttpRequest& req,
                                                TSession& session) {
   const auto form = ParseFormBody(req.Body);
-  const TAccount& a = Scenario_.Accounts[session.Account];
+  const TAccount account = SeriesDay(Scenario_.Accounts[session.Account], session.Day);
+  const TAccount& a = account;
   switch (page) {
     case TPortalPage::Home:
       return Home(a, session);

@@ -30,6 +30,7 @@ class TPortalSite {
     std::size_t Account = 0;
     bool SignedIn = false;  // false while the SMS code is awaited
     bool Checked = false;   // a webPID or ID check has passed
+    int Day = 0;            // the day of the account's series this sign-in shows
   };
   // An answer before charset conversion and compression, which depend on the request.
   struct TAnswer {
@@ -67,6 +68,7 @@ class TPortalSite {
   std::map<std::string, TSession> Sessions_;
   std::map<std::string, TAnswer> Stash_;  // answers waiting for the GET after a refresh page
   std::vector<int> FaultHits_;
+  std::map<std::size_t, int> SignIns_;  // per account: sign-ins so far, for its series
   std::mt19937_64 Random_;
 };
 

@@ -96,6 +96,23 @@ std::string NumberText(const json& obj, const std::string& where, const char* ke
   Fail(Path(where, key), "must be a number or a string");
 }
 
+// A fall per day: a non-negative number, written as a JSON number or a string.
+std::optional<double> OptFall(const json& obj, const std::string& where, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return std::nullopt;
+  double value = -1;
+  if (it->is_number()) {
+    value = it->get<double>();
+  } else if (it->is_string()) {
+    try {
+      value = std::stod(it->get<std::string>());
+    } catch (const std::exception&) {
+    }
+  }
+  if (!(value >= 0)) Fail(Path(where, key), "must be a number from 0 up");
+  return value;
+}
+
 TCodeCheck ReadCodeCheck(const json& obj, const std::string& where) {
   CheckKeys(obj, where, {"code", "wrong"});
   TCodeCheck check;
@@ -116,17 +133,19 @@ TUsageCell ReadCell(const json& cell, const std::string& where) {
     out.Text = PageText(cell.get<std::string>());
     return out;
   }
-  CheckKeys(cell, where, {"td", "th", "div", "raw"});
+  CheckKeys(cell, where, {"td", "th", "div", "raw", "fallsBy"});
   const int kinds = int(cell.contains("td")) + int(cell.contains("th")) + int(cell.contains("raw"));
   if (kinds != 1) Fail(where, "needs exactly one of \"td\", \"th\" and \"raw\"");
   if (cell.contains("raw")) {
-    if (cell.contains("div")) Fail(where, "\"div\" does not go with \"raw\"");
+    if (cell.contains("div") || cell.contains("fallsBy"))
+      Fail(where, "\"div\" and \"fallsBy\" do not go with \"raw\"");
     out.Raw = PageText(ReqString(cell, where, "raw"));
     return out;
   }
   out.Heading = cell.contains("th");
   out.Text = PageText(ReqString(cell, where, out.Heading ? "th" : "td"));
   out.Div = OptBool(cell, where, "div", false);
+  out.FallsBy = OptFall(cell, where, "fallsBy");
   return out;
 }
 
@@ -183,7 +202,7 @@ TInvoice ReadInvoice(const json& obj, const std::string& where) {
 TAccount ReadAccount(const json& obj, const std::string& where, std::size_t index) {
   CheckKeys(obj, where,
             {"userName", "password", "sms", "webPID", "id", "statementsNeedCheck", "customer",
-             "selector", "selected", "contracts", "invoices", "dataDevice"});
+             "selector", "selected", "contracts", "invoices", "dataDevice", "series"});
   TAccount a;
   a.UserName = PageText(ReqString(obj, where, "userName"));
   if (a.UserName.empty()) Fail(Path(where, "userName"), "must not be empty");
@@ -219,13 +238,19 @@ TAccount ReadAccount(const json& obj, const std::string& where, std::size_t inde
   }
   if (auto it = obj.find("dataDevice"); it != obj.end()) {
     const auto dw = Path(where, "dataDevice");
-    CheckKeys(*it, dw, {"sn", "date", "freeMB", "overMB"});
+    CheckKeys(*it, dw, {"sn", "date", "freeMB", "overMB", "freeMBFallsBy"});
     TDataDevice d;
     d.SN = PageText(ReqString(*it, dw, "sn"));
     d.Date = OptPageText(*it, dw, "date").value_or("15.12.2026 06:00");
     d.FreeMB = NumberText(*it, dw, "freeMB", "0");
     d.OverMB = NumberText(*it, dw, "overMB", "0");
+    d.FreeMBFallsBy = OptFall(*it, dw, "freeMBFallsBy");
     a.DataDevice = std::move(d);
+  }
+  if (auto it = obj.find("series"); it != obj.end()) {
+    const auto sw = Path(where, "series");
+    CheckKeys(*it, sw, {"stepDays"});
+    a.SeriesStepDays = static_cast<int>(OptInt(*it, sw, "stepDays", 1, 366).value_or(1));
   }
   return a;
 }

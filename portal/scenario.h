@@ -29,6 +29,7 @@ struct TUsageCell {
   bool Div = false;                // text wrapped in <div class="...">
   std::string Text;                // Windows-1250
   std::optional<std::string> Raw;  // verbatim markup instead of a generated cell
+  std::optional<double> FallsBy;   // in a series: how much the number falls per day
 };
 
 struct TContract {
@@ -51,6 +52,7 @@ struct TInvoices {
 
 struct TDataDevice {
   std::string SN, Date, FreeMB, OverMB;
+  std::optional<double> FreeMBFallsBy;  // in a series: how much FreeMB falls per day
 };
 
 struct TAccount {
@@ -64,6 +66,8 @@ struct TAccount {
   bool Selector = false;
   std::optional<TInvoices> Invoices;
   std::optional<TDataDevice> DataDevice;
+  // Each sign-in is the next day of a series, this many days after the one before.
+  std::optional<int> SeriesStepDays;
 };
 
 struct TFeed {

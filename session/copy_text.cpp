@@ -37,7 +37,7 @@ std::string_view TabCaption(TStatementView view) {
 const std::array<std::string_view, 6>& InvoiceColumnCaptions() {
   static constexpr std::array<std::string_view, 6> captions = {
       "Fakturačné obdobie"_w, "Suma"_w,
-      "Dĺžna čiastka"_w,      "Dátum vystavenia"_w,
+      "Dlžná čiastka"_w,      "Dátum vystavenia"_w,
       "Dátum splatnosti"_w,   "Variabilný symbol"_w,
   };
   return captions;

@@ -78,11 +78,11 @@ void TSession::Start() {
   Konto.WebPID = stored.WebPID;
   Konto.ID = stored.ID;
   Konto.NoWebPID = stored.NoWebPID;
-  Konto.Pass = stored.Pass.empty()
-                   ? host_.InputQuery(texts::kPasswordCaption, texts::kPasswordPrompt)
-                   : stored.Pass;
+  Konto.Pass = stored.Pass.empty() ? host_.InputQuery(texts::kPasswordCaption,
+                                                      texts::kPasswordPrompt, TInputKind::Password)
+                                   : stored.Pass;
   Konto.SN = stored.Rychly && stored.SN.empty()
-                 ? host_.InputQuery(texts::kSnCaption, texts::kSnPrompt)
+                 ? host_.InputQuery(texts::kSnCaption, texts::kSnPrompt, TInputKind::Code)
                  : stored.SN;
 
   if (Konto.Login.empty()) return host_.ShowMessage(texts::kNoLogin);
@@ -282,7 +282,8 @@ void TSession::LoginRequestDone(THttpThread& Sender, bool Success) {
 
 void TSession::SMSAuth() {
   LogMessage(texts::kSmsStart, 7, lkInfo);
-  const std::string code = host_.InputQuery(texts::kSmsCaption, texts::kSmsPrompt);
+  const std::string code =
+      host_.InputQuery(texts::kSmsCaption, texts::kSmsPrompt, TInputKind::Code);
   StartRequest(THttpMethod::Post, texts::kSmsPath, texts::kLoginPath, "smsCode=" + UrlEncode(code),
                &TSession::SMSAuthRequestDone);
 }
@@ -310,9 +311,10 @@ void TSession::SMSAuthRequestDone(THttpThread& Sender, bool Success) {
 void TSession::Webpid() {
   LogMessage(texts::kWebpidStart, 15, lkInfo);
   // An asked code serves this one request; it is not kept in Konto.
-  const std::string code = Konto.WebPID.empty()
-                               ? host_.InputQuery(texts::kWebpidCaption, texts::kWebpidPrompt)
-                               : Konto.WebPID;
+  const std::string code =
+      Konto.WebPID.empty()
+          ? host_.InputQuery(texts::kWebpidCaption, texts::kWebpidPrompt, TInputKind::Code)
+          : Konto.WebPID;
   StartRequest(THttpMethod::Post, texts::kWebpidPath, texts::kUsagePath, "pid=" + UrlEncode(code),
                &TSession::WebpidRequestDone);
 }
@@ -338,7 +340,8 @@ void TSession::WebpidRequestDone(THttpThread& Sender, bool Success) {
 void TSession::Puk() {
   LogMessage(texts::kPukStart, 25, lkInfo);
   // The answer goes into the session's copy only; the next download asks again.
-  if (Konto.ID.empty()) Konto.ID = host_.InputQuery(texts::kPukCaption, texts::kPukPrompt);
+  if (Konto.ID.empty())
+    Konto.ID = host_.InputQuery(texts::kPukCaption, texts::kPukPrompt, TInputKind::Code);
   StartRequest(THttpMethod::Post, texts::kPukPath, texts::kUsagePath, "id=" + UrlEncode(Konto.ID),
                &TSession::PukRequestDone);
 }

@@ -23,6 +23,9 @@ enum class TStatementView {
   Rychly,   // lvRychly on tsRychly ("Rýchly internet")
 };
 
+// What an input dialog asks for: a password is masked as it is typed; a code is shown.
+enum class TInputKind { Code, Password };
+
 class TSessionHost {
  public:
   virtual ~TSessionHost() = default;
@@ -53,7 +56,8 @@ class TSessionHost {
   virtual void ShowContractPanel(bool visible) = 0;
 
   // The modal input dialog (empty preset): the text entered, or empty when cancelled.
-  virtual std::string InputQuery(std::string_view caption, std::string_view prompt) = 0;
+  virtual std::string InputQuery(std::string_view caption, std::string_view prompt,
+                                 TInputKind kind) = 0;
   // The modal message box with one OK button.
   virtual void ShowMessage(std::string_view text) = 0;
 

@@ -1,9 +1,11 @@
 #include "ui/about_dialog.h"
 
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "ui/look.h"
@@ -24,11 +26,9 @@ void SetTextColour(QLabel& label, const QColor& colour) {
   label.setPalette(palette);
 }
 
-// Places a label at its designed spot, at least its designed size, wider when the
-// platform font needs more room.
-void Place(QLabel& label, int x, int y, int width, int height) {
-  label.adjustSize();
-  label.setGeometry(x, y, std::max(width, label.width()), std::max(height, label.height()));
+// At least the designed size, larger when the platform font needs more room.
+void AtLeast(QWidget& widget, int width, int height) {
+  widget.setMinimumSize(QSize(width, height).expandedTo(widget.sizeHint()));
 }
 
 }  // namespace
@@ -46,13 +46,11 @@ TfrAbout::TfrAbout(QWidget* parent, QString homePage)
       homePage_(std::move(homePage)),
       urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
   setWindowTitle(QStringLiteral("O programe"));
-  setWindowIcon(ProgramIcon());
+  setWindowIcon(WindowIconFor(parent));
   setFont(DesignedFont(QStringLiteral("Tahoma"), kDesignedPoints));
-  setFixedSize(305, 219);
 
   pWhitePanel = new QWidget(this);
   pWhitePanel->setObjectName(QStringLiteral("pWhitePanel"));
-  pWhitePanel->setGeometry(0, 0, 305, 185);
   pWhitePanel->setAutoFillBackground(true);
   QPalette white = pWhitePanel->palette();
   white.setColor(QPalette::Window, Qt::white);
@@ -87,12 +85,11 @@ TfrAbout::TfrAbout(QWidget* parent, QString homePage)
 
   iLogo = new QLabel(pWhitePanel);
   iLogo->setObjectName(QStringLiteral("iLogo"));
-  iLogo->setPixmap(AboutLogo(devicePixelRatioF()));
-  iLogo->setGeometry(263, 8, 32, 32);
+  iLogo->setFixedSize(32, 32);
 
   pBorder = new QWidget(this);
   pBorder->setObjectName(QStringLiteral("pBorder"));
-  pBorder->setGeometry(0, 184, 305, 1);
+  pBorder->setFixedHeight(1);
   pBorder->setAutoFillBackground(true);
   QPalette line = pBorder->palette();
   line.setColor(QPalette::Window, kTextGrey);
@@ -100,17 +97,59 @@ TfrAbout::TfrAbout(QWidget* parent, QString homePage)
 
   bOK = new QPushButton(QStringLiteral("OK"), this);
   bOK->setObjectName(QStringLiteral("bOK"));
-  bOK->setGeometry(224, 190, 75, 24);
   bOK->setDefault(true);
   connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
 
   FormCreate();
 
-  Place(*lAppTitle, 10, 8, 178, 21);
-  Place(*lAppVersion, 10, 30, 227, 13);
-  Place(*lCopyright, 10, 52, 179, 13);
-  Place(*lKontakt, 10, 142, 25, 13);
-  Place(*lHomePage, 20, 159, 213, 13);
+  AtLeast(*lAppTitle, 178, 21);
+  AtLeast(*lAppVersion, 227, 13);
+  AtLeast(*lCopyright, 179, 13);
+  AtLeast(*lKontakt, 25, 13);
+  AtLeast(*lHomePage, 213, 13);
+  FitButton(*bOK, {75, 24});
+
+  // The designed places as distances: the texts from 10, 8 down the left, the link indented
+  // by 10, the logo 10 from the right edge; larger fonts push the rest down and right.
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  texts->addWidget(lAppTitle);
+  texts->addSpacing(1);
+  texts->addWidget(lAppVersion);
+  texts->addSpacing(9);
+  texts->addWidget(lCopyright);
+  texts->addSpacing(77);
+  texts->addWidget(lKontakt);
+  texts->addSpacing(4);
+  auto* link = new QHBoxLayout;
+  link->addSpacing(10);
+  link->addWidget(lHomePage);
+  texts->addLayout(link);
+  auto* panel = new QHBoxLayout(pWhitePanel);
+  panel->setContentsMargins(10, 8, 10, 12);
+  panel->setSpacing(26);
+  panel->addLayout(texts, 1);
+  panel->addWidget(iLogo, 0, Qt::AlignTop);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(0, 5, 6, 5);
+  buttons->addStretch(1);
+  buttons->addWidget(bOK);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(pWhitePanel);
+  layout->addWidget(pBorder);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed frame, sized to its contents
+}
+
+// The logo is drawn when the box is first shown, at the screen's scale.
+void TfrAbout::showEvent(QShowEvent* event) {
+  if (iLogo->pixmap().isNull() || iLogo->pixmap().devicePixelRatio() != devicePixelRatioF())
+    iLogo->setPixmap(windowIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
+  QDialog::showEvent(event);
 }
 
 void TfrAbout::FormCreate() {

@@ -52,6 +52,9 @@ class TfrAbout : public QDialog {
   QWidget* pBorder = nullptr;
   QPushButton* bOK = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void FormCreate();
 

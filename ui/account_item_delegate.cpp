@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/look.h"
 #include "ui/pictures.h"
 
 namespace orvena {
@@ -27,20 +28,24 @@ void TAccountItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->setPen(TextColour(option.palette, enabled, selected));
   painter->setFont(option.font);
   const int textHeight = option.fontMetrics.height();
+  const int textLeft = Scaled(21, option.widget);
+  const int picture = Scaled(16, option.widget);
   painter->setClipRect(rect);
-  painter->drawText(QRect(rect.left() + 21, rect.top() + (rect.height() - textHeight) / 2,
-                          rect.width() - 21, textHeight),
+  painter->drawText(QRect(rect.left() + textLeft, rect.top() + (rect.height() - textHeight) / 2,
+                          rect.width() - textLeft, textHeight),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     index.data(Qt::DisplayRole).toString());
-  picture_.paint(painter, QRect(rect.left() + 2, rect.top() + 1, 16, 16), Qt::AlignCenter,
-                 enabled ? QIcon::Normal : QIcon::Disabled);
+  picture_.paint(painter,
+                 QRect(rect.left() + Scaled(2, option.widget),
+                       rect.top() + Scaled(1, option.widget), picture, picture),
+                 Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
   painter->restore();
 }
 
 QSize TAccountItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-  return {QStyledItemDelegate::sizeHint(option, index).width() + 21,
-          std::max(kItemHeight, option.fontMetrics.height() + 2)};
+  return {QStyledItemDelegate::sizeHint(option, index).width() + Scaled(21, option.widget),
+          std::max(Scaled(kItemHeight, option.widget), option.fontMetrics.height() + 2)};
 }
 
 }  // namespace orvena

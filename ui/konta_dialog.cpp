@@ -38,6 +38,7 @@ std::string W(const QString& text) {
 
 constexpr int kIndent = 13;  // the codes' fields sit under their statement boxes
 constexpr int kItemHeight = 18;
+constexpr int kPasswordLimit = 15;
 
 // A field at least as wide as designed, and wide enough for its limit in the current font.
 QLineEdit* Edit(QWidget* parent, int designedWidth, int limit) {
@@ -80,7 +81,7 @@ void TfrKonta::FormCreate() {
   ready_ = false;
   setObjectName(QStringLiteral("frKonta"));
   setWindowTitle(QString::fromUtf8("Prihlasovacie kontá"));
-  setWindowIcon(ProgramIcon());
+  setWindowIcon(WindowIconFor(parentWidget()));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(DesignedFont(QStringLiteral("Tahoma"), kDesignedPoints));
@@ -98,10 +99,10 @@ void TfrKonta::BuildControls() {
   bPridat = new QPushButton(QString::fromUtf8("Pridať nové konto"), this);
   bZmazat = new QPushButton(QString::fromUtf8("Zmazať konto"), this);
   lbList = new QListWidget(this);
-  lbList->setIconSize(QSize(16, 16));
+  lbList->setIconSize(QSize(Scaled(16, this), Scaled(16, this)));
   lbList->setUniformItemSizes(true);
   lbList->setMinimumSize(171, 247);
-  for (QPushButton* b : {bPridat, bZmazat}) b->setMinimumSize(171, 24);
+  for (QPushButton* b : {bPridat, bZmazat}) FitButton(*b, {171, 24});
 
   gbKonto = new QGroupBox(QString::fromUtf8("Vlastnosti konta"), this);
   gbKonto->setMinimumSize(257, 315);
@@ -119,9 +120,11 @@ void TfrKonta::BuildControls() {
   leMeno = Edit(gbKonto, 192, 15);
   Label1 = new QLabel(QString::fromUtf8("Heslo:"), gbKonto);
   peHeslo = new TPasswordEdit(gbKonto);
-  SetTypingLimit(*peHeslo, 15);
+  SetTypingLimit(*peHeslo, kPasswordLimit);
   peHeslo->setFixedWidth(leMeno->width());
   peHeslo->installEventFilter(this);
+  // The mouse pastes (middle click, a dropped text) come as requests from the field.
+  connect(peHeslo, &TPasswordEdit::PasteRequested, this, &TfrKonta::PastePassword);
   cbOrvena = new QCheckBox(QString::fromUtf8("Stiahnuť výpis \"Orvena\""), gbKonto);
   cbFaktury = new QCheckBox(QString::fromUtf8("Stiahnuť výpis \"Faktúry\""), gbKonto);
   lePukLabel = new QLabel(QString::fromUtf8("ID - posledné 4 čísla PUK kódu:"), gbKonto);
@@ -151,7 +154,7 @@ void TfrKonta::BuildControls() {
   bUlozit->setDefault(true);
   bUlozit->setEnabled(false);
   bZrusit = new QPushButton(QString::fromUtf8("Zrušiť"), this);
-  for (QPushButton* b : {bUlozit, bZrusit}) b->setMinimumSize(94, 24);
+  for (QPushButton* b : {bUlozit, bZrusit}) FitButton(*b, {94, 24});
 
   // Fields of the group box, top to bottom as designed.
   auto* fields = new QVBoxLayout(gbKonto);
@@ -264,7 +267,7 @@ void TfrKonta::MirrorList() {
   const QSignalBlocker block(lbList);
   lbList->clear();
   const QIcon icon = ImageListIcon(piAccount);
-  const int height = std::max(kItemHeight, lbList->fontMetrics().height() + 4);
+  const int height = std::max(Scaled(kItemHeight, lbList), lbList->fontMetrics().height() + 4);
   for (const TKonto& konto : list_.Items()) {
     auto* item = new QListWidgetItem(icon, Q(konto.Login), lbList);
     item->setSizeHint(QSize(0, height));
@@ -385,16 +388,19 @@ bool TfrKonta::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TfrKonta::peHesloKeyDown(QKeyEvent* event) {
-  const auto mods = event->modifiers();
-  const bool paste = (event->key() == Qt::Key_V && (mods & Qt::ControlModifier)) ||
-                     (event->key() == Qt::Key_Insert && (mods & Qt::ShiftModifier));
-  if (!paste) return false;
-  // The whole password from the clipboard, scrambled like typed text; the field's own
-  // paste would insert it unscrambled.
+  if (!IsPasteKey(*event)) return false;
   const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (data && data->hasText()) SetPassword(W(data->text()));
+  if (data && data->hasText()) PastePassword(data->text());
   event->accept();
   return true;
+}
+
+// The whole password from a paste, scrambled like typed text (the field's own paste would
+// insert it unscrambled), and no longer than typing could make it.
+void TfrKonta::PastePassword(const QString& text) {
+  std::string password = W(text);
+  if (password.size() > static_cast<std::size_t>(kPasswordLimit)) password.resize(kPasswordLimit);
+  SetPassword(password);
 }
 
 void TfrKonta::SetPassword(const std::string& password) {

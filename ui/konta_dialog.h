@@ -44,6 +44,7 @@ class TfrKonta : public QDialog {
   void cbNoWebPIDClick();
   void KontoChange();
   bool peHesloKeyDown(QKeyEvent* event);  // true when the key was consumed
+  void PastePassword(const QString& text);
   void bUlozitClick();
 
   // Where the dialog reports what went wrong with the settings file (Windows-1250): a

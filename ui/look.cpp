@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QOperatingSystemVersion>
+#include <QPushButton>
 #include <QWidget>
 
 namespace orvena {
@@ -57,6 +58,23 @@ QFont DesignedFont(const QString& family, int points, bool bold) {
   }
   font.setBold(bold);
   return font;
+}
+
+int Scaled(int designedPixels, const QWidget* widget) {
+  const int dpi = widget ? widget->logicalDpiX() : 96;
+  return dpi > 96 ? (designedPixels * dpi + 48) / 96 : designedPixels;
+}
+
+void FitButton(QPushButton& button, QSize designed, const QStringList& captions) {
+  constexpr int kCaptionPadding = 6;
+  QSize size = designed;
+  const QString shown = button.text();
+  for (const QString& caption : captions.isEmpty() ? QStringList{shown} : captions) {
+    button.setText(caption);
+    size = size.expandedTo(button.sizeHint() + QSize(2 * kCaptionPadding, 0));
+  }
+  button.setText(shown);
+  button.setMinimumSize(size);
 }
 
 void UseSegoeFormFont(QWidget& form) {

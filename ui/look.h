@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QFont>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace orvena {
@@ -27,6 +30,15 @@ QFont SegoeFont(const QFont& designed, bool vistaOrLater, bool segoeInstalled);
 // platform's UI font, as many points above its own size as the design is above 8 points,
 // so that a title stays larger than the text around it.
 QFont DesignedFont(const QString& family, int points, bool bold = false);
+
+// Pixel sizes of the design (16-pixel pictures, 18-pixel rows) on the widget's screen: as
+// designed up to 96 dpi, larger in step with the fonts above it.
+int Scaled(int designedPixels, const QWidget* widget);
+
+// A button at least its designed size and as large as each of its captions needs (the
+// current one when none are named), with a few pixels beside the caption beyond the style's
+// own margin.
+void FitButton(QPushButton& button, QSize designed, const QStringList& captions = {});
 
 // Called by every window when it is created, and by the About box for its labels.
 void UseSegoeFormFont(QWidget& form);

@@ -1,19 +1,44 @@
 #include "ui/password_edit.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include "common/text.h"
 
 namespace orvena {
 
+namespace {
+
+// A key with Ctrl or Alt is a command, never typed text. Windows reports AltGr, which types
+// characters on many layouts, as Ctrl+Alt.
+bool IsCommand(Qt::KeyboardModifiers mods) {
+  mods &= Qt::ControlModifier | Qt::AltModifier;
+#ifdef Q_OS_WIN
+  if (mods == (Qt::ControlModifier | Qt::AltModifier)) return false;
+#endif
+  return mods != Qt::NoModifier;
+}
+
+}  // namespace
+
+bool IsPasteKey(const QKeyEvent& event) {
+  const auto mods = event.modifiers();
+  return event.matches(QKeySequence::Paste) || event.key() == Qt::Key_Paste ||
+         (event.key() == Qt::Key_V && (mods & Qt::ControlModifier)) ||
+         (event.key() == Qt::Key_Insert && (mods & Qt::ShiftModifier));
+}
+
 TPasswordEdit::TPasswordEdit(QWidget* parent) : QLineEdit(parent) {
   setEchoMode(QLineEdit::Password);
   setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // "*"
-  // A dropped text would land unscrambled.
-  setAcceptDrops(false);
+  setAcceptDrops(true);  // a dropped text is offered as a paste (dropEvent)
 }
 
 QChar TPasswordEdit::ByteToChar(char byte) {
@@ -70,11 +95,25 @@ void TPasswordEdit::InsertTyped(const QString& typed) {
 }
 
 void TPasswordEdit::keyPressEvent(QKeyEvent* event) {
+  if (IsPasteKey(*event)) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText() && !isReadOnly()) emit PasteRequested(data->text());
+    event->accept();
+    return;
+  }
   // Backspace, tab, line feed, return and escape carry no printable text, so they reach
   // the edit control's own handling below, as do caret movement and shortcuts.
   const QString typed = event->text();
   bool printable = !typed.isEmpty();
   for (const QChar c : typed) printable = printable && c.isPrint();
+  if (printable && IsCommand(event->modifiers())) {
+    // Select-all and the like still work; the key's text is not typed.
+    QKeyEvent bare(event->type(), event->key(), event->modifiers(), QString(),
+                   event->isAutoRepeat(), static_cast<ushort>(event->count()));
+    QLineEdit::keyPressEvent(&bare);
+    event->setAccepted(bare.isAccepted());
+    return;
+  }
   if (printable && !isReadOnly()) {
     InsertTyped(typed);
     event->accept();
@@ -92,7 +131,8 @@ void TPasswordEdit::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();  // no menu, and none from a parent either
 }
 
-// The X11 middle-click paste of the selection would insert unscrambled text.
+// The X11 middle-click paste of the selection is offered as a paste; the edit control's own
+// would insert it unscrambled.
 void TPasswordEdit::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) {
     event->accept();
@@ -103,10 +143,41 @@ void TPasswordEdit::mousePressEvent(QMouseEvent* event) {
 
 void TPasswordEdit::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!isReadOnly() && clipboard->supportsSelection() &&
+        rect().contains(event->position().toPoint())) {
+      const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+      if (data && data->hasText()) emit PasteRequested(data->text());
+    }
     event->accept();
     return;
   }
   QLineEdit::mouseReleaseEvent(event);
+}
+
+void TPasswordEdit::dragEnterEvent(QDragEnterEvent* event) {
+  if (!isReadOnly() && event->mimeData()->hasText())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TPasswordEdit::dragMoveEvent(QDragMoveEvent* event) {
+  if (!isReadOnly() && event->mimeData()->hasText())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TPasswordEdit::dropEvent(QDropEvent* event) {
+  if (isReadOnly() || !event->mimeData()->hasText()) {
+    event->ignore();
+    return;
+  }
+  // Copied, never moved: the source keeps its text.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  emit PasteRequested(event->mimeData()->text());
 }
 
 }  // namespace orvena

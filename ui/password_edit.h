@@ -3,6 +3,7 @@
 // Password() gives the plain text back.
 #pragma once
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QString>
 #include <string>
@@ -15,6 +16,10 @@ namespace orvena {
 // that turns no letter, digit or Windows-1250 letter with a diacritic into a control code;
 // only "~", "€", "‚", "‰", "‘" and "™" do, and those are still held and read back exactly.
 inline constexpr unsigned char kDefaultXorKey = 0x01;
+
+// Whether the key pastes: any key the platform binds to paste (Ctrl+V, Shift+Insert, F18
+// on X11), the Paste key, and Ctrl+V or Shift+Insert with further modifiers.
+bool IsPasteKey(const QKeyEvent& event);
 
 class TPasswordEdit : public QLineEdit {
   Q_OBJECT
@@ -38,12 +43,21 @@ class TPasswordEdit : public QLineEdit {
   static QChar ByteToChar(char byte);
   static char CharToByte(QChar c);  // "?" for a character outside Windows-1250
 
+ signals:
+  // The user pastes `text`: a paste key, a middle click (the X11 selection) or a dropped
+  // text. The field never inserts it itself, as it would land unscrambled; whoever owns the
+  // field sets the password from it.
+  void PasteRequested(const QString& text);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Inserts typed text scrambled, at the caret, replacing the selection.

@@ -1,9 +1,10 @@
-// The program's pictures: the eight 16 x 16 pictures of the main image list, the program
-// icon and the About logo, rendered from our own SVG drawings for every screen scale.
+// The program's pictures: the eight 16 x 16 pictures of the main image list and the program
+// icon, drawn from our own SVG drawings when and at the size they are shown.
 #pragma once
 
 #include <QIcon>
-#include <QPixmap>
+
+class QWidget;
 
 namespace orvena {
 
@@ -20,13 +21,14 @@ enum TPicture : int {
 };
 inline constexpr int kPictureCount = 8;
 
-// Picture `index` of the image list (16 x 16 at scales 1 to 3); a null icon when out of range.
+// Picture `index` of the image list; a null icon when out of range.
 QIcon ImageListIcon(int index);
 
-// The program icon, from 16 to 256 pixels.
+// The program icon (also the About box's logo). Nothing is drawn until a size is asked for.
 QIcon ProgramIcon();
 
-// The 32 x 32 logo of the About box, rendered for the given device pixel ratio.
-QPixmap AboutLogo(qreal devicePixelRatio);
+// The icon of a window owned by `parent`: the owner's own icon, so that every window shares
+// one set of drawings, or a new program icon when there is no owner.
+QIcon WindowIconFor(const QWidget* parent);
 
 }  // namespace orvena

@@ -5,12 +5,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/text.h"
 #include "session/update_check.h"
 #include "session/update_feed.h"
 #include "ui/look.h"
+#include "ui/pictures.h"
 
 namespace orvena {
 namespace {
@@ -51,6 +55,7 @@ bool IsWebAddress(const QString& link) {
 TfrUpgrade::TfrUpgrade(QWidget* parent)
     : QDialog(parent), openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
   setWindowTitle(QString::fromUtf8("Nová verzia"));
+  setWindowIcon(WindowIconFor(parent));
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFont(DesignedFont(QStringLiteral("Tahoma"), kDesignedPoints));
@@ -69,7 +74,7 @@ TfrUpgrade::TfrUpgrade(QWidget* parent)
   bDownload = new QPushButton(QString::fromUtf8("Stiahnúť"), this);
   bOK = new QPushButton(QStringLiteral("OK"), this);
   bOK->setDefault(true);
-  for (QPushButton* b : {bDownload, bOK}) b->setMinimumSize(75, 24);
+  for (QPushButton* b : {bDownload, bOK}) FitButton(*b, {75, 24});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 5, 6, 8);
@@ -110,6 +115,13 @@ void TfrUpgrade::SetLink(const QString& link) {
   bDownload->setToolTip(link);
   eLink->setText(link);
   eLink->setCursorPosition(0);
+  // The whole address in sight: 2 pixels of the edit's own margin on either side and one
+  // for the caret, up to two thirds of the screen.
+  int width = eLink->fontMetrics().horizontalAdvance(link) + 2 * 2 + 1;
+  if (eLink->hasFrame()) width += 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  if (const QScreen* screen = this->screen())
+    width = std::min(width, screen->availableGeometry().width() * 2 / 3);
+  eLink->setMinimumWidth(std::max(kTextWidth, width));
 }
 
 void TfrUpgrade::bDownloadClick() {

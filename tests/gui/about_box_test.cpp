@@ -29,7 +29,9 @@ TEST(AboutBox, ShowsVersionAndOpensOnlyTheHomePage) {
   EXPECT_EQ(about.lAppVersion->text(), QStringLiteral("Verzia 1.6.1"));
   EXPECT_EQ(about.lHomePage->text(), QStringLiteral("https://www.orvena.test/"));
   EXPECT_EQ(about.lHomePage->cursor().shape(), Qt::PointingHandCursor);
-  EXPECT_EQ(about.size(), QSize(305, 219));
+  // The designed client area is the least it has; the platform font may need more.
+  EXPECT_GE(about.width(), 305);
+  EXPECT_GE(about.height(), 219);
   EXPECT_FALSE(about.iLogo->pixmap().isNull());
 
   // Clicks on the other labels open nothing; the home page opens, and the box stays open.

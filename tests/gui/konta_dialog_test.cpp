@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -231,7 +234,8 @@ TEST_P(KontaDialogPaste, ReplacesTheWholePassword) {
     QApplication::clipboard()->clear();
   dialog->peHeslo->setFocus();
   dialog->peHeslo->setCursorPosition(1);
-  QTest::keyClick(dialog->peHeslo, static_cast<Qt::Key>(c.Key), c.Mods);
+  QKeyEvent press(QEvent::KeyPress, c.Key, c.Mods);  // QTest knows no Paste key
+  QApplication::sendEvent(dialog->peHeslo, &press);
   EXPECT_EQ(dialog->peHeslo->Password(), std::string(Utf8ToCp1250(c.Expected)));
   EXPECT_EQ(dialog->List().Selected()->Pass, std::string(Utf8ToCp1250(c.Expected)));
   EXPECT_EQ(dialog->peHeslo->Password().size(), dialog->peHeslo->text().size());
@@ -243,11 +247,48 @@ INSTANTIATE_TEST_SUITE_P(
         TPasteCase{"CtrlV", Qt::Key_V, Qt::ControlModifier, "nové heslo", "nové heslo"},
         TPasteCase{"ShiftInsert", Qt::Key_Insert, Qt::ShiftModifier, "x1", "x1"},
         TPasteCase{"CtrlShiftV", Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "y2", "y2"},
+        TPasteCase{"PasteKey", Qt::Key_Paste, Qt::NoModifier, "z3", "z3"},
+        // Cut to the field's limit, as typing would stop there.
         TPasteCase{"LongerThanTheTypingLimit", Qt::Key_V, Qt::ControlModifier,
-                   "0123456789abcdefghij", "0123456789abcdefghij"},
+                   "0123456789abcdefghij", "0123456789abcde"},
         TPasteCase{"CtrlVWithoutText", Qt::Key_V, Qt::ControlModifier, nullptr, "old"},
         TPasteCase{"ShiftInsertWithoutText", Qt::Key_Insert, Qt::ShiftModifier, nullptr, "old"}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// The keys the platform binds to paste besides the two above (F18 on X11), a middle click on
+// a platform with a selection, and a dropped text: each replaces the password, scrambled.
+TEST_F(KontaDialog, EveryPastePathReplacesThePasswordScrambled) {
+  TKonto konto = Konto("alfa");
+  konto.Pass = "old";
+  Open({konto});
+  auto expectPassword = [&](const char* utf8, const std::string& how) {
+    EXPECT_EQ(dialog->peHeslo->Password(), Utf8ToCp1250(utf8)) << how;
+    EXPECT_EQ(dialog->List().Selected()->Pass, Utf8ToCp1250(utf8)) << how;
+    EXPECT_NE(dialog->peHeslo->text(), QString::fromUtf8(utf8)) << how;  // held scrambled
+  };
+  int n = 0;
+  for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Paste)) {
+    const std::string text = "kľúč" + std::to_string(++n);
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    QTest::keyClick(dialog->peHeslo, key[0].key(), key[0].keyboardModifiers());
+    expectPassword(text.c_str(), key.toString().toStdString());
+  }
+
+  QClipboard* clipboard = QApplication::clipboard();
+  if (clipboard->supportsSelection()) {
+    clipboard->setText(QStringLiteral("výber"), QClipboard::Selection);
+    QTest::mouseClick(dialog->peHeslo, Qt::MiddleButton, {}, QPoint(5, 5));
+    expectPassword("výber", "middle click");
+  }
+
+  QMimeData dropped;
+  dropped.setText(QStringLiteral("pretiahnuté a dlhšie než pole"));
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog->peHeslo, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog->peHeslo, &drop);
+  expectPassword("pretiahnuté a d", "drop");
+}
 
 TEST_F(KontaDialog, SaveWritesTheFileAndKeepsTheSelectionInTheMainList) {
   Open({Konto("beta"), Konto("delta")}, "delta");

@@ -14,7 +14,9 @@
 #include "app/start_up.h"
 #include "common/text.h"
 #include "tests/support/process.h"
+#include "ui/about_dialog.h"
 #include "ui/konta_dialog.h"
+#include "ui/upgrade_dialog.h"
 
 namespace orvena {
 namespace {
@@ -41,6 +43,12 @@ TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Orvena 1.6.1"));
   EXPECT_EQ(w.cbList->count(), 0);
   EXPECT_FALSE(w.bStiahnut->isEnabled());
+  EXPECT_EQ(w.bStiahnut->text(), QString::fromUtf8("Stiahnuť výpis"));
+  // One program icon for every window, drawn once for each size shown.
+  for (QWidget* dialog :
+       std::initializer_list<QWidget*>{windows.frAbout, windows.frKonta, windows.frUpgrade})
+    EXPECT_EQ(dialog->windowIcon().cacheKey(), w.windowIcon().cacheKey())
+        << dialog->metaObject()->className();
 
   bool dialogOpened = false, checkedBeforeClose = true;
   QTimer probe;

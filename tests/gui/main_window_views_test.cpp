@@ -7,13 +7,22 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
+#include "app/activity_log.h"
 #include "app/main_window.h"
 #include "common/invoice_format.h"
 #include "common/text.h"
@@ -63,7 +72,7 @@ class MainWindowViews : public ::testing::Test {
 TEST_F(MainWindowViews, CopyTextOfEachView) {
   const std::string zero = Cp1250ToUtf8(FormatAmount("0", true, TNumberFormat::FromLocale()));
   const QString header =
-      U("Fakturačné obdobie\tSuma\tDĺžna čiastka\tDátum vystavenia\tDátum splatnosti\t"
+      U("Fakturačné obdobie\tSuma\tDlžná čiastka\tDátum vystavenia\tDátum splatnosti\t"
         "Variabilný symbol\r\n") +
       QString(101, QLatin1Char('-')) + QStringLiteral("\r\n");
 
@@ -217,12 +226,97 @@ TEST_F(MainWindowViews, LogEntriesAndEndOfBusyState) {
   EXPECT_EQ(W().cbLog->maxVisibleItems(), 15);
 }
 
+// A failure's entry carries its whole text as its tooltip, and any entry can be copied with
+// Ctrl+C: on the closed log the one it shows, on the open list the one highlighted.
+TEST_F(MainWindowViews, LogEntriesCopyAndShowTheirDetail) {
+  W().show();
+  const QString detail =
+      U("Chyba v spojení so serverom (Error: Certifikát servera nie je "
+        "dôveryhodný - SSL certificate problem: self-signed certificate in "
+        "certificate chain | ErrorCode: 60)");
+  W().LogMessage(C("Prebieha prihlasovanie ..."), -1, lkInfo);
+  W().LogMessage(C(detail.toStdString()), -1, lkError);
+  W().LogMessage(C("Nepodarilo sa stiahnuť výpis (Faktúry)!"), -1, lkWarning);
+  TActivityLog& log = *W().cbLog;
+  EXPECT_FALSE(log.itemData(0, Qt::ToolTipRole).isValid());
+  EXPECT_EQ(log.itemData(1, Qt::ToolTipRole).toString(), log.itemText(1));
+  EXPECT_TRUE(log.itemText(1).endsWith(detail));
+  EXPECT_EQ(log.itemData(2, Qt::ToolTipRole).toString(), log.itemText(2));
+  EXPECT_EQ(log.toolTip(), log.itemText(2));  // the closed log: the entry it shows
+
+  QApplication::setActiveWindow(&W());
+  log.setFocus();
+  QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), log.itemText(2));
+
+  log.showPopup();
+  ASSERT_TRUE(log.view()->isVisible());
+  log.view()->setCurrentIndex(log.model()->index(1, 0));
+  QTest::keyClick(log.view(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), log.itemText(1));
+  EXPECT_TRUE(log.view()->isVisible());  // copying leaves the list open
+  log.hidePopup();
+}
+
+// The input dialogs and message boxes speak Slovak, buttons and the edit's menu alike; the
+// password prompt masks what is typed, the codes stay readable.
+TEST_F(MainWindowViews, InputDialogsInSlovakWithThePasswordMasked) {
+  W().show();
+  // Qt's own texts of the edit's menu.
+  const QStringList english = {QStringLiteral("&Undo"),     QStringLiteral("&Redo"),
+                               QStringLiteral("Cu&t"),      QStringLiteral("&Copy"),
+                               QStringLiteral("&Paste"),    QStringLiteral("Delete"),
+                               QStringLiteral("Select All")};
+  const struct {
+    TInputKind kind;
+    QLineEdit::EchoMode echo;
+  } cases[] = {{TInputKind::Password, QLineEdit::Password}, {TInputKind::Code, QLineEdit::Normal}};
+  for (const auto& c : cases) {
+    QStringList buttons, menu;
+    QLineEdit::EchoMode echo = QLineEdit::NoEcho;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      for (const auto* button : dialog->findChildren<QPushButton*>()) buttons << button->text();
+      auto* edit = dialog->findChild<QLineEdit*>();
+      echo = edit->echoMode();
+      std::unique_ptr<QMenu> standard(edit->createStandardContextMenu());
+      for (const QAction* action : standard->actions())
+        if (!action->isSeparator()) menu << action->text().section(QLatin1Char('\t'), 0, 0);
+      dialog->reject();
+    });
+    EXPECT_EQ(W().InputQuery("Zadajte heslo", "Heslo:", c.kind), "");
+    EXPECT_EQ(echo, c.echo);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), U("Zrušiť")}));
+    EXPECT_FALSE(menu.isEmpty());
+    for (const QString& text : menu) EXPECT_FALSE(english.contains(text)) << text.toStdString();
+  }
+
+  QStringList buttons;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    for (const auto* button : box->findChildren<QPushButton*>()) buttons << button->text();
+    box->close();
+  });
+  W().ShowMessage(C("Nezadali ste prihlasovacie heslo!"));
+  EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+}
+
+// Lets nested layouts pass their new sizes up to the window.
+void Settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
 TEST_F(MainWindowViews, WindowFitsVisiblePanels) {
   W().show();
-  QApplication::processEvents();
+  Settle();
   const int idle = W().height();
   const int width = W().width();
-  EXPECT_EQ(width, 680 + 2 * 5);
+  // At least the designed client area, and no wider than its contents need.
+  EXPECT_GE(width, 680 + 2 * 5);
+  EXPECT_EQ(width, W().minimumSizeHint().width());
   // Whatever the UI font, no caption of the top panel is clipped and nothing overlaps.
   QWidget* previous = W().cbList;
   for (QPushButton* button : {W().bStiahnut, W().bKonta, W().bAbout}) {
@@ -231,35 +325,87 @@ TEST_F(MainWindowViews, WindowFitsVisiblePanels) {
     previous = button;
   }
   EXPECT_LE(W().bAbout->geometry().right(), W().Panel1->width());
-  // Top panel, spacer and log inside the 5-pixel border.
-  EXPECT_EQ(idle, 5 + 37 + 5 + 24 + 5);
+  // Top panel, spacer and log inside the 5-pixel border; the designed heights where the
+  // font lets them be.
+  EXPECT_GE(W().Panel1->height(), 37);
+  EXPECT_EQ(idle, 5 + W().Panel1->height() + 5 + W().cbLog->height() + 5);
   // Centred on its screen at the first show.
   const QPoint offCentre =
       W().frameGeometry().center() - W().screen()->availableGeometry().center();
   EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
 
   W().EnterBusyState();  // bar and its spacer appear
-  QApplication::processEvents();
+  Settle();
   EXPECT_EQ(W().height(), idle + 5 + 15);
 
   W().ShowStatementsPanel();
   W().ShowTab(TStatementView::Faktury);
-  QApplication::processEvents();
+  Settle();
   EXPECT_EQ(W().height(), idle + 5 + 15 + 355);
-  EXPECT_EQ(W().width(), width);
+  // Wider only when the invoice columns need it.
+  EXPECT_EQ(W().width(), std::max(width, W().minimumSizeHint().width()));
+  const QSize busy = W().size();
 
   // Minimising and restoring keeps the fitted size.
   W().showMinimized();
-  QApplication::processEvents();
+  Settle();
   W().showNormal();
-  QApplication::processEvents();
-  EXPECT_EQ(W().size(), QSize(width, idle + 5 + 15 + 355));
+  Settle();
+  EXPECT_EQ(W().size(), busy);
+
+  // The user may make the window wider, not higher.
+  W().resize(busy.width() + 100, busy.height() + 100);
+  Settle();
+  EXPECT_EQ(W().size(), QSize(busy.width() + 100, busy.height()));
 
   W().LogMessage("koniec", 100, lkSuccess);
   W().EnterBusyState();  // a new session hides the statements again
   W().LogMessage("koniec", 100, lkSuccess);
-  QApplication::processEvents();
+  Settle();
   EXPECT_EQ(W().height(), idle);
+}
+
+// The columns are as wide as their header and widest cell, never narrower than designed,
+// and go back when the next session empties the list.
+TEST_F(MainWindowViews, ColumnsFitTheirTextsAfterEachFill) {
+  W().show();
+  W().ShowStatementsPanel();
+  W().ShowTab(TStatementView::Faktury);
+  W().PageControl->setCurrentIndex(W().PageOf(TStatementView::Faktury));
+  TStatementList& list = *W().lvFaktury;
+  const int designed[] = {135, 130, 130, 85, 85, 90};
+  auto needs = [&](const QString& text) {
+    return list.fontMetrics().horizontalAdvance(text) +
+           2 * list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+  };
+  auto check = [&](const char* when) {
+    for (int column = 0; column < 6; ++column) {
+      int widest = std::max(designed[column], list.header()->sectionSizeHint(column));
+      for (int row = 0; row < list.topLevelItemCount(); ++row)
+        widest = std::max(widest, needs(list.topLevelItem(row)->text(column)));
+      EXPECT_GE(list.columnWidth(column), widest) << when << " column " << column;
+    }
+  };
+  check("empty");
+  Rows(TStatementView::Faktury, {{"16.10.2026 - 15.11.2026", "1 234 567,89 € / 37 192 592,25 Sk",
+                                  "0,00 € / 0,00 Sk", "16.11.2026", "30.11.2026", "2026110815"}});
+  Settle();
+  check("filled");
+  const int filled = list.columnWidth(1);
+  EXPECT_GT(filled, 130);
+  // The window grew to show every column whole, as far as the screen lets it; beyond that
+  // the list scrolls sideways.
+  const int available = W().screen()->availableGeometry().width();
+  EXPECT_LE(W().frameGeometry().width(), available);
+  const int shown = list.header()->sectionViewportPosition(5) + list.columnWidth(5);
+  if (shown > list.viewport()->width()) {
+    EXPECT_GE(W().frameGeometry().width(), available - 40);
+  }
+
+  W().ClearView(TStatementView::Faktury);
+  Settle();
+  EXPECT_LT(list.columnWidth(1), filled);
+  check("emptied again");
 }
 
 }  // namespace

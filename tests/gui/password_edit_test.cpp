@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 #include <memory>
@@ -118,6 +122,78 @@ INSTANTIATE_TEST_SUITE_P(
                     TControlKey{"LineFeed", Qt::Key_Return, "\n", Qt::ControlModifier, true},
                     TControlKey{"Escape", Qt::Key_Escape, "\x1b", Qt::NoModifier, true}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// Keys with Ctrl or Alt are commands: their text is not typed, while select-all still works.
+TEST_F(PasswordEdit, KeysWithCtrlOrAltInsertNothing) {
+  Type(*edit, QStringLiteral("pw"));
+  const struct {
+    int key;
+    const char* text;
+    Qt::KeyboardModifiers mods;
+  } keys[] = {
+      {Qt::Key_1, "1", Qt::ControlModifier},
+      {Qt::Key_1, "1", Qt::AltModifier},
+      {Qt::Key_X, "x", Qt::AltModifier},
+      {Qt::Key_A, "A", Qt::ControlModifier | Qt::ShiftModifier},
+      {Qt::Key_Q, "q", Qt::AltModifier | Qt::ShiftModifier},
+  };
+  for (const auto& k : keys) {
+    Press(*edit, k.key, QString::fromLatin1(k.text), k.mods);
+    EXPECT_EQ(edit->Password(), "pw") << k.text << " " << k.mods.toInt();
+  }
+  edit->deselect();
+  Press(*edit, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+  EXPECT_EQ(edit->selectionLength(), 2);
+  EXPECT_EQ(edit->Password(), "pw");
+}
+
+// Every way of pasting is handed to the field's owner as a request, and nothing is inserted:
+// each key the platform binds to paste and the Paste key, a middle click where the platform
+// has a selection, and a dropped text.
+TEST_F(PasswordEdit, EveryPastePathIsARequestAndInsertsNothing) {
+  QSignalSpy requests(edit.get(), &TPasswordEdit::PasteRequested);
+  Type(*edit, QStringLiteral("pw"));
+  QApplication::clipboard()->setText(QStringLiteral("schránka"));
+
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Paste);
+  keys << QKeySequence(Qt::Key_Paste) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+  for (const QKeySequence& key : keys) {
+    requests.clear();
+    const QKeyCombination combination = key[0];
+    Press(*edit, combination.key(), QString(), combination.keyboardModifiers());
+    ASSERT_EQ(requests.count(), 1) << key.toString().toStdString();
+    EXPECT_EQ(requests.at(0).at(0).toString(), QString::fromUtf8("schránka"));
+    EXPECT_EQ(edit->Password(), "pw") << key.toString().toStdString();
+  }
+
+  requests.clear();
+  QClipboard* clipboard = QApplication::clipboard();
+  if (clipboard->supportsSelection())
+    clipboard->setText(QStringLiteral("výber"), QClipboard::Selection);
+  QTest::mouseClick(edit.get(), Qt::MiddleButton, {}, QPoint(5, 5));
+  if (clipboard->supportsSelection()) {
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.at(0).at(0).toString(), QString::fromUtf8("výber"));
+  } else {
+    EXPECT_EQ(requests.count(), 0);
+  }
+  EXPECT_EQ(edit->Password(), "pw");
+
+  requests.clear();
+  QMimeData dropped;
+  dropped.setText(QStringLiteral("pretiahnuté"));
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &dropped, Qt::LeftButton,
+                        Qt::NoModifier);
+  QApplication::sendEvent(edit.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &dropped, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(edit.get(), &drop);
+  ASSERT_EQ(requests.count(), 1);
+  EXPECT_EQ(requests.at(0).at(0).toString(), QString::fromUtf8("pretiahnuté"));
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(edit->Password(), "pw");
+}
 
 TEST_F(PasswordEdit, PasswordPropertyRoundTripsEveryByte) {
   QSignalSpy changes(edit.get(), &QLineEdit::textChanged);

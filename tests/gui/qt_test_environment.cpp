@@ -1,9 +1,12 @@
-// Linked into every GUI test: one QApplication from the first test to the last. It goes
-// before the program's exit handlers run, which Qt's own globals would not survive.
+// Linked into every GUI test: one QApplication from the first test to the last, set up as
+// the program sets up its own. It goes before the program's exit handlers run, which Qt's
+// own globals would not survive.
 #include <gtest/gtest.h>
 #include <QApplication>
 
 #include <memory>
+
+#include "ui/application_setup.h"
 
 namespace {
 
@@ -11,7 +14,9 @@ class TQtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    orvena::PrepareScreenScaling();
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    orvena::LoadSlovakTranslations(*app_);
   }
   void TearDown() override { app_.reset(); }
 

@@ -80,7 +80,7 @@ TEST(DownloadStatementsTest, DemoAccountAsTsv) {
                             "Spotreba [MB]\nVoľné MB\t1024.5\nMB nad voľné\t0\n\n"),
             std::string::npos)
       << run.Stdout;
-  EXPECT_NE(run.Stdout.find("# Faktúry\nFakturačné obdobie\tSuma\tDĺžna čiastka\tDátum vystavenia"
+  EXPECT_NE(run.Stdout.find("# Faktúry\nFakturačné obdobie\tSuma\tDlžná čiastka\tDátum vystavenia"
                             "\tDátum splatnosti\tVariabilný symbol\n" +
                             std::string(101, '-') + "\n16.10.2026 - 15.11.2026\t"),
             std::string::npos);

@@ -10,7 +10,7 @@ namespace orvena {
 namespace {
 
 const std::string kInvoiceHeader =
-    "Fakturačné obdobie\tSuma\tDĺžna čiastka\tDátum vystavenia\tDátum splatnosti\t"
+    "Fakturačné obdobie\tSuma\tDlžná čiastka\tDátum vystavenia\tDátum splatnosti\t"
     "Variabilný symbol\r\n" +
     std::string(101, '-') + "\r\n";
 

@@ -93,7 +93,7 @@ TEST(ParseCommand, TsvIsTheCopyText) {
   const TRun invoices = RunCli("parse invoices " + Fixture("invoices_data.html") + " --format tsv");
   EXPECT_EQ(invoices.status, 0);
   EXPECT_EQ(invoices.out.substr(0, invoices.out.find('\n')),
-            "Fakturačné obdobie\tSuma\tDĺžna čiastka\tDátum vystavenia\tDátum splatnosti\t"
+            "Fakturačné obdobie\tSuma\tDlžná čiastka\tDátum vystavenia\tDátum splatnosti\t"
             "Variabilný symbol");
   EXPECT_EQ(std::count(invoices.out.begin(), invoices.out.end(), '\n'), 6);
 

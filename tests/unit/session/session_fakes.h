@@ -48,6 +48,7 @@ class TFakeHost final : public TSessionHost {
   bool ContractPanel = false;
   std::deque<std::string> Answers;                             // InputQuery answers in order
   std::vector<std::pair<std::string, std::string>> Questions;  // caption, prompt
+  std::vector<TInputKind> QuestionKinds;                       // masked or shown, in order
   std::vector<std::string> Messages;
   bool TimerEnabled = false;
   std::vector<TDownloadedStatements> Downloads;  // reported at each session end
@@ -85,8 +86,10 @@ class TFakeHost final : public TSessionHost {
   int ChosenContract() const override { return Chosen; }
   void ChooseContract(int index) override { Chosen = index; }
   void ShowContractPanel(bool visible) override { ContractPanel = visible; }
-  std::string InputQuery(std::string_view caption, std::string_view prompt) override {
+  std::string InputQuery(std::string_view caption, std::string_view prompt,
+                         TInputKind kind) override {
     Questions.emplace_back(caption, prompt);
+    QuestionKinds.push_back(kind);
     if (Answers.empty()) return {};
     std::string answer = std::move(Answers.front());
     Answers.pop_front();

@@ -776,6 +776,10 @@ TEST_F(SessionTest, PromptCaptionsAndPrompts) {
                 {std::string("Zadajte WebPID kód"_w), std::string("WebPID kód (5 čísel):"_w)},
                 {"Zadajte Puk", std::string("Puk (4 čísla):"_w)},
             }));
+  // Only the password is masked as it is typed.
+  EXPECT_EQ(host.QuestionKinds,
+            (std::vector<TInputKind>{TInputKind::Password, TInputKind::Code, TInputKind::Code,
+                                     TInputKind::Code, TInputKind::Code}));
 }
 
 // Empty (cancelled) answers to the code dialogs are posted as empty fields; stored codes

@@ -1,0 +1,83 @@
+// The "História" tab beside the statement tabs: a chosen usage row's remaining quantity over
+// time with the forecast under it, and the invoice amounts per billing period with the unpaid
+// part marked. The history is first opened when a download ends, never at start-up; from then
+// on the tab shows whenever the history holds data for the account chosen in cbList.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+#include "history/history_recorder.h"
+
+class QBarSet;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+
+namespace orvena {
+
+class TfrMain;
+
+class THistoryTab : public QWidget {
+  Q_OBJECT
+ public:
+  // Adds itself, hidden, to the window's page control after the statement tabs.
+  THistoryTab(TfrMain& window, const TConfig& config);
+  ~THistoryTab() override;
+
+  // A session has ended with statements: keeps them (a failure becomes a warning in the
+  // activity log) and shows the tab when the history holds data for the chosen account.
+  void Downloaded(const TDownloadedStatements& statements);
+
+  // Saves both charts with the forecast as one PNG picture; false when it cannot be written.
+  bool SaveChartsPng(const QString& fileName);
+
+  // What the charts show, for tests: the line's points (x: msecs since the epoch) and their
+  // hover texts, the billing periods with the paid and unpaid euro amounts.
+  QLineSeries* UsageLine() const { return line_; }
+  QString PointText(int index) const;
+  QStringList Periods() const { return periods_; }
+  QBarSet* PaidBars() const { return paid_; }
+  QBarSet* UnpaidBars() const { return unpaid_; }
+
+  QComboBox* cbHistoryContract = nullptr;
+  QComboBox* cbHistoryRow = nullptr;
+  QPushButton* bSaveChart = nullptr;
+  QLabel* lForecast = nullptr;
+  QChartView* cvUsage = nullptr;
+  QChartView* cvInvoices = nullptr;
+  QWidget* pCharts = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Refresh();      // the tab's visibility for the account chosen in cbList
+  void BuildCharts();  // on first use only, so that start-up builds no chart
+  void Reload();       // contracts, rows and invoices of the account
+  void FillRows();     // the rows of the chosen contract
+  void ShowRow();      // the line chart and the forecast
+  void ShowInvoices();
+  void bSaveChartClick();
+  void ShowHoverText(QWidget* view);
+
+  TfrMain& window_;
+  THistoryRecorder recorder_;
+  bool opened_ = false;  // a download has ended in this window
+  bool stale_ = true;    // the charts wait for a reload when next shown
+  std::string login_;
+  std::vector<THistoryPoint> points_;  // of the line, in its order
+  QStringList periods_;
+  QString hoverText_;  // of the point or bar under the pointer; empty when none
+  QLineSeries* line_ = nullptr;
+  QBarSet* paid_ = nullptr;
+  QBarSet* unpaid_ = nullptr;
+};
+
+}  // namespace orvena
