@@ -51,8 +51,8 @@ const std::vector<TParser>& Parsers() {
       {"invoices", TPage::Invoices,
        [](std::string_view page) {
          benchmark::DoNotOptimize(FindRootNode(page));
-         const std::vector<TInvoiceEntry> entries = ReadInvoiceEntries(page);
-         for (const TInvoiceEntry& entry : entries)
+         const TInvoiceEntries read = ReadInvoiceEntries(page);
+         for (const TInvoiceEntry& entry : read.Entries)
            benchmark::DoNotOptimize(InvoiceRow(entry, format));
        }},
       // As orvena-cli parse reads one: every row kept.

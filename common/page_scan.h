@@ -1,5 +1,5 @@
-// Searches over page bytes for the hand-written matchers of the page parsers and worker rules:
-// the C library's memchr and memmem, so that every search is linear in the page and fast.
+// Fast searches over page bytes with the C library's memchr and memmem: they find where a
+// pattern's literal start stands, or a fixed marker of a page, at memory speed.
 #pragma once
 
 #include <cstddef>
@@ -27,53 +27,17 @@ inline std::size_t Find(std::string_view text, std::string_view needle, std::siz
                        : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
 }
 
-inline bool StartsWith(std::string_view text, std::size_t at, std::string_view literal) {
-  return at <= text.size() && text.substr(at).starts_with(literal);
-}
-
 inline char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // `lower` (written in lower case) at `at`, ASCII letters compared without regard to case and
-// every other byte exactly, as a caseless pattern compares them.
+// every other byte exactly.
 inline bool StartsWithCaseless(std::string_view text, std::size_t at, std::string_view lower) {
   if (at > text.size() || lower.size() > text.size() - at) return false;
   for (std::size_t i = 0; i < lower.size(); ++i)
     if (AsciiLower(text[at + i]) != lower[i]) return false;
   return true;
-}
-
-// The first caseless `lower` that starts at or after `from` and ends at or before `to`.
-inline std::size_t FindCaseless(std::string_view text, std::string_view lower, std::size_t from,
-                                std::size_t to) {
-  if (to > text.size()) to = text.size();
-  if (lower.empty() || from > to || lower.size() > to - from) return npos;
-  const std::string_view window = text.substr(0, to);
-  const char first = lower.front();
-  const bool letter = first >= 'a' && first <= 'z';
-  for (std::size_t at = from; at + lower.size() <= to; ++at) {
-    if (!letter) {
-      // A first byte without case: let memchr find the candidates.
-      at = FindChar(window, first, at);
-      if (at == npos || at + lower.size() > to) return npos;
-    } else if (AsciiLower(text[at]) != first) {
-      continue;
-    }
-    if (StartsWithCaseless(text, at + 1, lower.substr(1))) return at;
-  }
-  return npos;
-}
-
-inline bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// The end of the run of bytes from `from` that satisfy `accept`.
-template <typename TAccept>
-std::size_t SpanWhile(std::string_view text, std::size_t from, TAccept accept) {
-  while (from < text.size() && accept(text[from])) ++from;
-  return from;
 }
 
 }  // namespace orvena::scan

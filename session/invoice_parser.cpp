@@ -14,71 +14,16 @@ const TRegex& RootNodePattern() {
   return re;
 }
 
-// The entry pattern
-//   \[(\d+),(\d+),'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),(\d+),(\d+),'([^']*)'\]
-// matched by hand: it runs once per entry, where the library's set-up per search costs more
-// than the entry. No quantifier of it can give back a character that lets the next part
-// match (a digit is no comma, a quote ends [^']*), so one pass from an opening bracket
-// decides.
-class TEntryReader {
- public:
-  TEntryReader(std::string_view page, std::size_t at) : page_(page), pos_(at) {}
-
-  bool Literal(char c) {
-    if (pos_ >= page_.size() || page_[pos_] != c) return false;
-    ++pos_;
-    return true;
-  }
-  // One or more characters that `accept` takes.
-  template <typename TAccept>
-  bool Run(std::string_view& out, TAccept accept) {
-    const std::size_t end = scan::SpanWhile(page_, pos_, accept);
-    if (end == pos_) return false;
-    out = page_.substr(pos_, end - pos_);
-    pos_ = end;
-    return true;
-  }
-  bool Number(std::string_view& out) {
-    return Run(out, [](char c) { return scan::IsDigit(c); });
-  }
-  bool Decimal(std::string_view& out) {
-    return Run(out, [](char c) { return scan::IsDigit(c) || c == '.'; });
-  }
-  // '[^']*'
-  bool Quoted(std::string_view& out) {
-    if (!Literal('\'')) return false;
-    const std::size_t end = scan::FindChar(page_, '\'', pos_);
-    if (end == scan::npos) return false;
-    out = page_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    return true;
-  }
-  std::size_t Position() const { return pos_; }
-
- private:
-  std::string_view page_;
-  std::size_t pos_;
-};
+const TRegex& EntryPattern() {
+  static const TRegex re(
+      R"re(\[(\d+),(\d+),'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),(\d+),(\d+),'([^']*)'\])re");
+  return re;
+}
 
 // The texts of one entry that a row shows, as they stand in the page.
 struct TEntryView {
   std::string_view VariableSymbol, Amount, AmountDue, Issued, DueDate, Currency;
 };
-
-// The entry whose opening bracket is at `at`, and the position of its closing one.
-std::optional<std::pair<TEntryView, std::size_t>> EntryAt(std::string_view page, std::size_t at) {
-  TEntryReader r(page, at);
-  TEntryView e;
-  std::string_view id, account, title, period;
-  if (!(r.Literal('[') && r.Number(id) && r.Literal(',') && r.Number(account) && r.Literal(',') &&
-        r.Quoted(title) && r.Literal(',') && r.Literal('\'') && r.Number(e.VariableSymbol) &&
-        r.Literal('\'') && r.Literal(',') && r.Decimal(e.Amount) && r.Literal(',') &&
-        r.Decimal(e.AmountDue) && r.Literal(',') && r.Number(e.Issued) && r.Literal(',') &&
-        r.Number(period) && r.Literal(',') && r.Number(e.DueDate) && r.Literal(',') &&
-        r.Quoted(e.Currency) && r.Literal(']')))
-    return std::nullopt;
-  return std::pair{e, r.Position() - 1};
-}
 
 // No more entries than opening brackets, nor than the page holds at 25 bytes, the shortest
 // entry. Reserving that much only claims address space: the memory a vector does not fill is
@@ -91,18 +36,19 @@ std::size_t MostEntries(std::string_view page) {
   return std::min(brackets, page.size() / 25);
 }
 
-// Calls `take` with every entry of the page, in page order.
+// Calls `take` with every entry of the page, in page order; the error of the pattern when it
+// failed to search the page (what was taken before stands), else empty.
 template <typename TTake>
-void ForEachEntry(std::string_view page, TTake take) {
-  for (std::size_t at = scan::FindChar(page, '['); at != scan::npos;) {
-    if (const auto entry = EntryAt(page, at)) {
-      take(entry->first);
-      // Restart at the closing bracket: an entry begins with an opening one, so none is read
-      // twice.
-      at = scan::FindChar(page, '[', entry->second);
-    } else {
-      at = scan::FindChar(page, '[', at + 1);
-    }
+std::string ForEachEntry(std::string_view page, const TSearchLimits& limits, TTake take) {
+  std::size_t position = 1;
+  for (;;) {
+    const auto m = EntryPattern().Search(page, position, limits);
+    if (m.Failed()) return m.Error();
+    if (!m) return {};
+    take(TEntryView{m->Group(3), m->Group(4), m->Group(5), m->Group(6), m->Group(8), m->Group(9)});
+    // Restart at the closing bracket: an entry begins with an opening one, so none is read
+    // twice.
+    position = m->LastPosition();
   }
 }
 
@@ -131,15 +77,16 @@ TRootNode FindRootNode(std::string_view page, const TSearchLimits& limits) {
   return result;
 }
 
-std::vector<TInvoiceEntry> ReadInvoiceEntries(std::string_view page) {
-  std::vector<TInvoiceEntry> entries;
-  entries.reserve(MostEntries(page));
-  ForEachEntry(page, [&](const TEntryView& e) {
-    entries.push_back({std::string(e.VariableSymbol), std::string(e.Amount),
-                       std::string(e.AmountDue), std::string(e.Issued), std::string(e.DueDate),
-                       std::string(e.Currency)});
+TInvoiceEntries ReadInvoiceEntries(std::string_view page, const TSearchLimits& limits) {
+  TInvoiceEntries result;
+  result.Entries.reserve(MostEntries(page));
+  result.Error = ForEachEntry(page, limits, [&](const TEntryView& e) {
+    result.Entries.push_back({std::string(e.VariableSymbol), std::string(e.Amount),
+                              std::string(e.AmountDue), std::string(e.Issued),
+                              std::string(e.DueDate), std::string(e.Currency)});
   });
-  return entries;
+  if (!result.Error.empty()) result.Entries.clear();
+  return result;
 }
 
 TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format) {
@@ -151,7 +98,7 @@ TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format) 
 std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format) {
   std::vector<TInvoiceRow> rows;
   rows.reserve(MostEntries(page));
-  ForEachEntry(page, [&](const TEntryView& e) { rows.push_back(RowOf(e, format)); });
+  ForEachEntry(page, {}, [&](const TEntryView& e) { rows.push_back(RowOf(e, format)); });
   return rows;
 }
 

@@ -22,7 +22,13 @@ struct TRootNode {
 TRootNode FindRootNode(std::string_view page, const TSearchLimits& limits = {});
 
 // The invoice entries of a data page, in page order.
-std::vector<TInvoiceEntry> ReadInvoiceEntries(std::string_view page);
+struct TInvoiceEntries {
+  std::vector<TInvoiceEntry> Entries;
+  // Why the page could not be read (the pattern failed to search it); empty when it was read.
+  // There are then no entries.
+  std::string Error;
+};
+TInvoiceEntries ReadInvoiceEntries(std::string_view page, const TSearchLimits& limits = {});
 
 // One row of lvFaktury: the period; amount, amount due, issue date, due date, variable symbol.
 struct TInvoiceRow {

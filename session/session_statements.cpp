@@ -185,18 +185,19 @@ void TSession::FakturyData() {
 void TSession::FakturyDataRequestDone(THttpThread& Sender, bool Success) {
   if (!Success) return FailureRule(Sender);
   const std::string& page = Sender.Response;
-  if (Contains(page, texts::kInvoicesMarker)) {
+  if (!Contains(page, texts::kInvoicesMarker)) {
+    LogMessage(texts::kFakturyFailed, 60, lkWarning);
+  } else if (TInvoiceEntries read = ReadInvoiceEntries(page, searchLimits_); !read.Error.empty()) {
+    LogMessage(texts::kFakturyUnreadable, 60, lkWarning);
+  } else {
     LogMessage(texts::kFakturyOk, 60, lkSuccess);
     host_.ShowStatementsPanel();
     host_.ShowTab(TStatementView::Faktury);
-    std::vector<TInvoiceEntry> entries = ReadInvoiceEntries(page);
-    for (const TInvoiceEntry& entry : entries) {
+    for (const TInvoiceEntry& entry : read.Entries) {
       const TInvoiceRow row = InvoiceRow(entry, numberFormat_);
       host_.AppendRow(TStatementView::Faktury, row.Caption, row.SubItems);
     }
-    downloaded_.Invoices = std::move(entries);
-  } else {
-    LogMessage(texts::kFakturyFailed, 60, lkWarning);
+    downloaded_.Invoices = std::move(read.Entries);
   }
   ScheduleCommand(StepAfterFaktury());
 }

@@ -37,120 +37,33 @@ const TRegex& DatePattern() {
   return re;
 }
 
-// The contract selector's patterns, matched by hand: as patterns they backtrack over every
-// split of a long value around "CONTRACT", which takes seconds on one crafted tag.
-//   <option value="([^"]+CONTRACT[^"]+)"( selected="selected"|)>(\d+)</option>
-// An option value is the whole text between the quotes ([^"] cannot pass one); it matches
-// when "CONTRACT" stands in it with at least one character before and one after.
-constexpr std::string_view kOptionStart = R"(<option value=")";
-constexpr std::string_view kSelected = R"( selected="selected")";
-constexpr std::string_view kOptionEnd = "</option>";
-
-// The value between the opening quote at `from` - 1 and the next quote, when it holds `word`
-// with a character on each side; nothing when it does not or when no quote closes it (`end`
-// is then npos).
-std::optional<std::string_view> QuotedValueWith(std::string_view page, std::size_t from,
-                                                std::string_view word, std::size_t& end) {
-  end = scan::FindChar(page, '"', from);
-  if (end == scan::npos) return std::nullopt;
-  const std::string_view value = page.substr(from, end - from);
-  const std::size_t at = scan::Find(value, word, 1);
-  if (at == scan::npos || at + word.size() >= value.size()) return std::nullopt;
-  return value;
+// The contract selector's patterns. As the rules write them, [^"]+CONTRACT[^"]+ tries every
+// split of a value around a "CONTRACT" in it, again for every later failure: seconds on one
+// crafted tag. The value is the whole text between the quotes ([^"] cannot pass one), and every
+// split that matches ends at the same quote with the same group, so the value is matched once
+// and not entered again (an atomic group, and a possessive run after "CONTRACT"). The texts
+// accepted and the groups taken are the rules' own.
+const TRegex& OptionPattern() {
+  static const TRegex re(
+      R"re(<option value="((?>[^"]+CONTRACT[^"]++))"( selected="selected"|)>(\d+)</option>)re");
+  return re;
 }
 
-struct TOption {
-  std::string_view Value;
-  bool Selected = false;
-  std::string_view Number;
-  std::size_t End = 0;  // just past "</option>"
-};
-
-// The first option at or after `from` (0-based) whose value names a contract and whose text
-// is a number. With `selectedOnly`, only a selected one (the selected-contract pattern).
-std::optional<TOption> FindOption(std::string_view page, std::size_t from, bool selectedOnly) {
-  for (std::size_t at = scan::Find(page, kOptionStart, from); at != scan::npos;
-       at = scan::Find(page, kOptionStart, at + 1)) {
-    std::size_t quote = 0;
-    const auto value = QuotedValueWith(page, at + kOptionStart.size(), "CONTRACT", quote);
-    // No closing quote: no later option can have one either.
-    if (quote == scan::npos) return std::nullopt;
-    if (!value) continue;
-    TOption option;
-    option.Value = *value;
-    std::size_t pos = quote + 1;
-    option.Selected = scan::StartsWith(page, pos, kSelected);
-    if (option.Selected) pos += kSelected.size();
-    if (selectedOnly && !option.Selected) continue;
-    if (pos >= page.size() || page[pos] != '>') continue;
-    const std::size_t digits = scan::SpanWhile(page, pos + 1, scan::IsDigit);
-    if (digits == pos + 1 || !scan::StartsWith(page, digits, kOptionEnd)) continue;
-    option.Number = page.substr(pos + 1, digits - pos - 1);
-    option.End = digits + kOptionEnd.size();
-    return option;
-  }
-  return std::nullopt;
+const TRegex& SelectedPattern() {
+  static const TRegex re(
+      R"re(<option value="(?>[^"]+CONTRACT[^"]++)" selected="selected">(\d+)</option>)re");
+  return re;
 }
 
-// value="([^"]+CUSTOMER-[^"]+)": the first such value of the page.
-std::optional<std::string_view> FindCustomer(std::string_view page) {
-  constexpr std::string_view kValue = R"(value=")";
-  for (std::size_t at = scan::Find(page, kValue); at != scan::npos;
-       at = scan::Find(page, kValue, at + 1)) {
-    std::size_t quote = 0;
-    const auto value = QuotedValueWith(page, at + kValue.size(), "CUSTOMER-", quote);
-    if (quote == scan::npos) return std::nullopt;
-    if (value) return value;
-  }
-  return std::nullopt;
+// value="([^"]+CUSTOMER-[^"]+)", its value matched once as above.
+const TRegex& CustomerPattern() {
+  static const TRegex re(R"re(value="((?>[^"]+CUSTOMER-[^"]++))")re");
+  return re;
 }
 
-// The cell pattern <(td|th)[^<>]*>(<div[^>]+>)?([^<]+)(</div>)?</(td|th)>, matched by hand:
-// it runs once per cell, and the library's set-up per search costs more than the cell.
-struct TCell {
-  bool Heading = false;  // the opening tag is "th"
-  std::string_view Text;
-  std::size_t Next = 0;  // where the next search starts: the last letter of the closing tag
-};
-
-bool IsCellTag(std::string_view page, std::size_t at) {
-  return at + 2 < page.size() && page[at + 1] == 't' &&
-         (page[at + 2] == 'd' || page[at + 2] == 'h');
-}
-
-// The cell that starts at the "<" at `at`, if one does. Every step is forced: no quantifier of
-// the pattern can give back a character that lets a later part match.
-std::optional<TCell> CellAt(std::string_view page, std::size_t at) {
-  if (!IsCellTag(page, at)) return std::nullopt;
-  TCell cell;
-  cell.Heading = page[at + 2] == 'h';
-  std::size_t pos = scan::SpanWhile(page, at + 3, [](char c) { return c != '<' && c != '>'; });
-  if (pos >= page.size() || page[pos] != '>') return std::nullopt;
-  ++pos;
-  if (scan::StartsWith(page, pos, "<div")) {
-    // [^>]+> after "<div": at least one character, then the first ">".
-    if (pos + 4 >= page.size() || page[pos + 4] == '>') return std::nullopt;
-    const std::size_t close = scan::FindChar(page, '>', pos + 4);
-    if (close == scan::npos) return std::nullopt;
-    pos = close + 1;
-  }
-  std::size_t end = scan::FindChar(page, '<', pos);
-  if (end == scan::npos || end == pos) return std::nullopt;
-  cell.Text = page.substr(pos, end - pos);
-  if (scan::StartsWith(page, end, "</div>")) end += 6;
-  if (!scan::StartsWith(page, end, "</t") || end + 4 >= page.size() ||
-      (page[end + 3] != 'd' && page[end + 3] != 'h') || page[end + 4] != '>')
-    return std::nullopt;
-  cell.Next = end + 3;
-  return cell;
-}
-
-// The first cell at or after `from` (0-based).
-std::optional<TCell> FindCell(std::string_view page, std::size_t from) {
-  for (std::size_t at = scan::FindChar(page, '<', from); at != scan::npos;
-       at = scan::FindChar(page, '<', at + 1))
-    if (auto cell = CellAt(page, at)) return cell;
-  return std::nullopt;
+const TRegex& CellPattern() {
+  static const TRegex re("<(td|th)[^<>]*>(<div[^>]+>)?([^<]+)(</div>)?</(td|th)>");
+  return re;
 }
 
 // No more cell rows than the region holds: a row is two cells with two tags each, and at
@@ -191,21 +104,30 @@ std::string EscapeParens(std::string_view text) {
 TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits) {
   TUsagePage result;
   TUsageTable& table = result.Table;
+  // A pattern that fails to search the page leaves a page that could not be read, and an
+  // empty table.
+  const auto unreadable = [&result](const TSearchResult& search) {
+    if (!search.Failed()) return false;
+    result.Error = search.Error();
+    result.Table.clear();
+    result.Contract.reset();
+    return true;
+  };
 
-  // A pattern that fails to search the page leaves a page that could not be read.
   const auto m = PhonePattern().Search(page, 1, limits);
   const auto d = DatePattern().Search(page, 1, limits);
-  if (m.Failed() || d.Failed()) {
-    result.Error = m.Failed() ? m.Error() : d.Error();
-    return result;
-  }
+  if (unreadable(m) || unreadable(d)) return result;
 
   TUsageRow phone{std::string(kPhoneCaption), std::nullopt};
   if (m) {
     phone.Value = std::string(m->Group(1));
-  } else if (const auto c = FindOption(page, 0, true)) {
-    phone.Value = std::string(c->Number);
-    result.Contract = phone.Value;
+  } else {
+    const auto c = SelectedPattern().Search(page, 1, limits);
+    if (unreadable(c)) return result;
+    if (c) {
+      phone.Value = std::string(c->Group(1));
+      result.Contract = phone.Value;
+    }
   }
   table.push_back(std::move(phone));
 
@@ -218,32 +140,37 @@ TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits) {
   table.reserve(table.size() + MostCellRows(region));
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t open = kNone;  // the row waiting for its value
-  std::size_t position = 0;
-  while (const auto cell = FindCell(region, position)) {
-    std::string text = Trim(cell->Text);
+  std::size_t position = 1;
+  for (;;) {
+    const auto cell = CellPattern().Search(region, position, limits);
+    if (unreadable(cell)) return result;
+    if (!cell) break;
+    std::string text = Trim(cell->Group(3));
     if (open == kNone) {
-      if (cell->Heading) text += ' ';
+      if (cell->Group(1) == "th") text += ' ';
       table.push_back({std::move(text), std::nullopt});
       open = table.size() - 1;
     } else {
       table[open].Value = std::move(text);
       open = kNone;
     }
-    // Restart inside the closing tag just matched, so that no cell is read twice.
-    position = cell->Next;
+    // Restart at the last letter of the closing tag just matched, so that no cell is read
+    // twice.
+    position = cell->GroupLastPosition(5);
   }
   return result;
 }
 
 TContractList ParseContractList(std::string_view page) {
   TContractList result;
-  std::size_t position = 0;
-  while (const auto option = FindOption(page, position, false)) {
-    if (!option->Selected) result.Pending.emplace_back(option->Value);
+  std::size_t position = 1;
+  while (const auto option = OptionPattern().Search(page, position)) {
+    if (option->Group(2).empty()) result.Pending.emplace_back(option->Group(1));
     // The next search starts at the last character of this match.
-    position = option->End - 1;
+    position = option->LastPosition();
   }
-  if (const auto customer = FindCustomer(page)) result.Customer = std::string(*customer);
+  if (const auto customer = CustomerPattern().Search(page))
+    result.Customer = std::string(customer->Group(1));
   return result;
 }
 

@@ -1,7 +1,8 @@
-// The hand-written matchers of the parsers and of the refresh and charset rules find exactly
-// what the rules' patterns find: each is run beside the pattern it replaces, searched with the
-// library as the rule writes it, over the saved pages, the benchmark pages and thousands of
-// generated ones (small enough for the patterns, which backtrack on some of them).
+// The parsers and the refresh and charset rules find exactly what the rules' patterns find:
+// the patterns rewritten to take each tag once (atomic groups, possessive runs, one tag at a
+// time) and the charset search without a copy are run beside the patterns as the rules write
+// them, over the saved pages, the benchmark pages and thousands of generated ones (small
+// enough for the written patterns, which backtrack on some of them).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -301,7 +302,7 @@ bool SameAsPatterns(const std::string& page) {
   const TContractList expectedContracts = reference::Contracts(page);
   EXPECT_EQ(contracts.Pending, expectedContracts.Pending);
   EXPECT_EQ(contracts.Customer, expectedContracts.Customer);
-  EXPECT_TRUE(SameEntries(ReadInvoiceEntries(page), reference::Entries(page)));
+  EXPECT_TRUE(SameEntries(ReadInvoiceEntries(page).Entries, reference::Entries(page)));
   EXPECT_EQ(FindRefreshTarget(page), reference::Refresh(page));
   EXPECT_EQ(DeclaredCharset(page), reference::DeclaredCharset(page));
   if (!testing::Test::HasFailure()) return true;
@@ -332,6 +333,37 @@ TEST(PatternEquivalence, RealisticPagesWithFewBytesChanged) {
                   R"(<meta http-equiv="refresh" content="5;url=http://h/next" /></head>)");
   for (int i = 0; i < 3000; ++i)
     if (!SameAsPatterns(Mutated(pages[static_cast<std::size_t>(i) % pages.size()], random))) return;
+}
+
+// One tag of 16 MiB holding a token of its pattern again and again, closed so that it matches:
+// read whole, with the target the rule takes, and not given up on at the library's limits.
+TEST(PatternEquivalence, LongTagsAreReadWhole) {
+  const auto repeated = [](std::string_view token) {
+    std::string text;
+    text.reserve((16u << 20) + token.size());
+    while (text.size() < (16u << 20)) text += token;
+    return text;
+  };
+  const std::string contracts = "x" + repeated("CONTRACT");
+  const TContractList list =
+      ParseContractList(R"(<option value=")" + contracts + R"(">12</option>)");
+  ASSERT_EQ(list.Pending.size(), 1u);
+  EXPECT_EQ(list.Pending[0].size(), contracts.size());
+
+  const TUsagePage usage =
+      ParseUsagePage(R"(<option value=")" + contracts + R"(" selected="selected">905</option>)");
+  EXPECT_TRUE(usage.Error.empty()) << usage.Error;
+  EXPECT_EQ(usage.Contract, "905");
+
+  const std::string customer = "x" + repeated("CUSTOMER-");
+  EXPECT_EQ(ParseContractList(R"(<input value=")" + customer + R"(">)").Customer, customer);
+
+  EXPECT_EQ(FindRefreshTarget("<meta " + repeated(R"(http-equiv="refresh" )") +
+                              R"(content="0;url=/next">)"),
+            "/next");
+  EXPECT_EQ(FindRefreshTarget("<meta " + repeated(R"(content="0;url=/a" )") +
+                              R"(http-equiv="refresh" content="1;url=/b" content="2;url=/c">)"),
+            "/c");
 }
 
 }  // namespace
