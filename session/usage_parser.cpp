@@ -66,15 +66,12 @@ const TRegex& CellPattern() {
   return re;
 }
 
-// No more cell rows than the region holds: a row is two cells with two tags each, and at
-// least 20 bytes. Reserving that much only claims address space, which the rows not read
-// never touch; growing the table instead would copy every row read so far, again and again.
+// No more cell rows than the region holds: a row is two cells of at least 10 bytes each.
+// Reserving that much only claims address space, which the rows not read never touch;
+// growing the table instead would copy every row read so far, again and again. (Counting the
+// tags for a closer bound took as long as reading the cells.)
 std::size_t MostCellRows(std::string_view region) {
-  std::size_t tags = 0;
-  for (std::size_t at = scan::FindChar(region, '<'); at != scan::npos;
-       at = scan::FindChar(region, '<', at + 1))
-    ++tags;
-  return std::min(tags / 4, region.size() / 20) + 1;
+  return region.size() / 20 + 1;
 }
 
 // The text from the first "<tbody" after the date label up to the next "</form>".
