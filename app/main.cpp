@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/start_up.h"
@@ -25,19 +27,29 @@ int main(int argc, char** argv) {
     std::cerr << "orvena: " << problem << "\n";
   const TCommandLine line = ParseCommandLine(args, defaults);
   if (line.Help) {
-    std::cout << "Usage: orvena [-o] [GLOBAL OPTIONS]\n\n" << GlobalOptionsHelp();
+    std::cout << line.HelpText;
     return 0;
   }
   if (line.Version) {
     std::cout << "orvena 1.6.1\n";
     return 0;
   }
-  std::string problem = line.Error;
-  if (problem.empty() && !line.Rest.empty())
-    problem = "unexpected argument \"" + line.Rest.front() + "\"";
-  if (!problem.empty()) {
-    std::cerr << "orvena: " << problem << "\n";
-    QMessageBox::critical(nullptr, QStringLiteral("Orvena"), QString::fromStdString(problem));
+  // A refused command line or a failed start check (a --resolve that is no address, a
+  // --ca-file that cannot be read) ends the program before any window or request.
+  std::vector<std::string> problems;
+  if (!line.Error.empty())
+    problems.push_back(line.Error);
+  else if (!line.Rest.empty())
+    problems.push_back("nadbytočný argument \"" + line.Rest.front() + "\"");
+  else
+    problems = CheckConfig(line.Config);
+  if (!problems.empty()) {
+    std::string text;
+    for (const auto& problem : problems) {
+      std::cerr << "orvena: " << problem << "\n";
+      text += (text.empty() ? "" : "\n") + problem;
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("Orvena"), QString::fromStdString(text));
     return 2;
   }
 

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace orvena::cli {
 namespace {
@@ -33,9 +35,10 @@ class TNoEcho {
 
 }  // namespace
 
-std::string ReadAccountPassword(std::istream& in, std::ostream& err, const std::string& prompt) {
-  if (const char* value = std::getenv("ORVENA_PASSWORD"); value != nullptr && *value != '\0')
-    return value;
+std::optional<std::string> ReadAccountSecret(std::istream& in, std::ostream& err,
+                                             const char* envName, const std::string& prompt) {
+  if (const char* value = std::getenv(envName); value != nullptr && *value != '\0')
+    return std::string(value);
   err << prompt << std::flush;
   std::string line;
   bool got = false;
@@ -44,8 +47,8 @@ std::string ReadAccountPassword(std::istream& in, std::ostream& err, const std::
     got = static_cast<bool>(std::getline(in, line));
     err << "\n";  // the typed line's end was not echoed, or came from a pipe
   }
-  if (!got) return {};
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!got || line.empty()) return std::nullopt;
   return line;
 }
 

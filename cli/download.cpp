@@ -1,6 +1,7 @@
 // orvena-cli download: one download session, as the window's download button runs it.
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "accounts/accounts_file.h"
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/download_host.h"
 #include "cli/download_prompt.h"
@@ -50,209 +52,234 @@ class TInterruptGuard {
   struct sigaction saved_ {};
 };
 
-struct TDownloadArgs {
-  std::optional<std::string> Account;  // --account (UTF-8)
-  std::optional<std::string> Login;    // --login (UTF-8)
-  bool Usage = false, Invoices = false, Fast = false, NoWebPID = false;
-  std::optional<std::string> Sn, Id, WebPID;
-  std::string Format = "tsv";
-  std::string Error;
-};
+// The value of an environment variable, when it is set and not empty.
+std::optional<std::string> FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
 
-TDownloadArgs ParseArgs(const std::vector<std::string>& args) {
-  TDownloadArgs a;
-  bool loginOnly = false;  // an option of the --login form was given
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) {
-        a.Error = arg + " needs a value";
-        return std::nullopt;
-      }
-      return args[++i];
+// The exit status of a session that started: a failure (an error entry that ended the
+// session; a rejected webPID with the ID check still to come is none) beats a missing
+// statement (a warning entry other than the history's).
+int SessionExitStatus(const std::vector<TCliLogEntry>& log) {
+  bool missing = false;
+  for (const auto& entry : log) {
+    if (entry.Kind == lkError && entry.Progress == 100) return kExitFailed;
+    if (entry.Kind == lkWarning && !entry.History) missing = true;
+  }
+  return missing ? kExitIncomplete : kExitOk;
+}
+
+class TDownloadCommand final : public TCommand {
+ public:
+  CLI::App* Define(CLI::App& parent) override {
+    CLI::App* app = parent.add_subcommand(
+        "download",
+        "Stiahne výpisy konta, ako tlačidlo \"Stiahnúť výpis\" v okne. Záznam priebehu ide\n"
+        "na štandardný chybový výstup, výpisy na štandardný výstup. Heslo je uložené, inak\n"
+        "v ORVENA_PASSWORD, inak sa program spýta; webPID a ID kód podobne (ORVENA_WEBPID,\n"
+        "ORVENA_ID).");
+    SetSynopsis(
+        *app,
+        "orvena-cli download [--account LOGIN] [--format tsv|json]\n"
+        "orvena-cli download --login LOGIN [--usage] [--invoices] [--fast] [--sn SN]\n"
+        "                    [--id CODE] [--webpid CODE] [--no-webpid] [--format tsv|json]");
+    accountOption_ =
+        app->add_option("--account", account_, "uložené konto (inak naposledy použité)")
+            ->type_name("LOGIN");
+    loginOption_ = app->add_option("--login", login_, "konto zadané tu, nič sa neukladá")
+                       ->type_name("LOGIN")
+                       ->excludes(accountOption_);
+    loginOnly_ = {
+        app->add_flag("--usage", usage_, "výpis minút, SMS/MMS a dát"),
+        app->add_flag("--invoices", invoices_, "posledné faktúry"),
+        app->add_flag("--fast", fast_, "výpis dátového zariadenia (Rýchly internet)"),
+        app->add_option("--sn", sn_, "výrobné číslo dátového zariadenia")->type_name("SN"),
+        app->add_option("--id", id_, "ID kód (posledné 4 číslice PUK)")->type_name("CODE"),
+        app->add_option("--webpid", webpid_, "webPID kód")->type_name("CODE"),
+        app->add_flag("--no-webpid", noWebPID_, "nepoužívať webPID kód"),
     };
-    if (arg == "--account") {
-      a.Account = value();
-    } else if (arg == "--login") {
-      a.Login = value();
-    } else if (arg == "--format") {
-      if (auto v = value()) a.Format = *v;
-    } else if (arg == "--usage") {
-      a.Usage = loginOnly = true;
-    } else if (arg == "--invoices") {
-      a.Invoices = loginOnly = true;
-    } else if (arg == "--fast") {
-      a.Fast = loginOnly = true;
-    } else if (arg == "--no-webpid") {
-      a.NoWebPID = loginOnly = true;
-    } else if (arg == "--sn") {
-      a.Sn = value();
-      loginOnly = true;
-    } else if (arg == "--id") {
-      a.Id = value();
-      loginOnly = true;
-    } else if (arg == "--webpid") {
-      a.WebPID = value();
-      loginOnly = true;
-    } else {
-      a.Error = "unknown argument \"" + arg + "\"";
+    for (CLI::Option* option : loginOnly_) option->excludes(accountOption_);
+    AddFormatOption(*app, format_);
+    app->footer(
+        "Návratový kód: 0 všetky výpisy stiahnuté, 3 niektorý výpis chýba, 1 sťahovanie\n"
+        "zlyhalo, 2 sťahovanie sa nezačalo, 130 prerušené klávesmi Ctrl+C.\n"
+        "Globálne voľby (pred príkazom aj za ním): orvena-cli --help.");
+    return app;
+  }
+
+  int Run(TContext& context) override {
+    if (loginOption_->count() == 0) {
+      for (const CLI::Option* option : loginOnly_)
+        if (option->count() > 0)
+          return RefuseCommandLine(context, option->get_name() + " sa dá použiť len s --login");
+    } else if (!usage_ && !invoices_ && !fast_) {
+      return RefuseCommandLine(
+          context, "--login potrebuje aspoň jednu z volieb --usage, --invoices, --fast");
+    } else if (login_.empty()) {
+      return RefuseCommandLine(context, "--login potrebuje prihlasovacie meno");
     }
-    if (!a.Error.empty()) return a;
-  }
-  if (a.Format != "tsv" && a.Format != "json")
-    a.Error = "--format takes tsv or json, not \"" + a.Format + "\"";
-  else if (a.Account && a.Login)
-    a.Error = "--account and --login cannot be used together";
-  else if (loginOnly && !a.Login)
-    a.Error = "--usage, --invoices, --fast, --sn, --id, --webpid and --no-webpid need --login";
-  else if (a.Login && !a.Usage && !a.Invoices && !a.Fast)
-    a.Error = "--login needs at least one of --usage, --invoices and --fast";
-  else if (a.Login && a.Login->empty())
-    a.Error = "--login needs a login name";
-  return a;
-}
+    if (!PassesStartChecks(context)) return kExitNotStarted;
 
-// The account of the session: from the command line, or the stored one. Error: why not;
-// warning: what the reading of a damaged settings file says.
-std::optional<TKonto> ResolveAccount(const TConfig& config, const TDownloadArgs& args,
-                                     std::string& error, std::string& warning) {
-  if (args.Login) {
-    TKonto k;
-    k.Login = Utf8ToCp1250(*args.Login);
-    k.Orvena = args.Usage;
-    k.Faktury = args.Invoices;
-    k.Rychly = args.Fast;
-    k.NoWebPID = args.NoWebPID;
-    if (args.Sn) k.SN = Utf8ToCp1250(*args.Sn);
-    if (args.Id) k.ID = Utf8ToCp1250(*args.Id);
-    if (args.WebPID) k.WebPID = Utf8ToCp1250(*args.WebPID);
-    return k;
-  }
-  const TSettingsFolder folder = GetSettingsFolder(config);
-  if (!folder.Ok()) {
-    error = Cp1250ToUtf8(folder.Error);
-    return std::nullopt;
-  }
-  const TAccountsFile file = LoadAccounts(SettingsFileName(folder));
-  if (file.Load.State == TSettingsState::Unreadable) {
-    error = Cp1250ToUtf8(SettingsStateText(file.Load));
-    return std::nullopt;
-  }
-  warning = Cp1250ToUtf8(SettingsStateText(file.Load));
-  const std::string login = args.Account ? Utf8ToCp1250(*args.Account) : std::string();
-  auto konto = FindDownloadAccount(file, login);
-  if (!konto)
-    error = args.Account ? "no stored account \"" + *args.Account + "\""
-                         : std::string("no stored account; add one with \"accounts add\"");
-  return konto;
-}
-
-// Keys in the order of the documented shape.
-nlohmann::ordered_json JsonOutput(TCliHost& host, const TSession& session) {
-  using nlohmann::ordered_json;
-  ordered_json log = ordered_json::array();
-  for (const auto& entry : host.Log())
-    log.push_back({{"time", IsoLocalTime(entry.Time)},
-                   {"text", Cp1250ToUtf8(entry.Text)},
-                   {"progress", entry.Progress},
-                   {"kind", KindName(entry.Kind)}});
-  ordered_json out = {{"log", log}, {"usage", nullptr}, {"fast", nullptr}, {"invoices", nullptr}};
-  if (host.TabShown(TStatementView::Vypis)) {
-    ordered_json contracts = ordered_json::array();
-    for (int i = 0; i < static_cast<int>(host.Contracts().size()); ++i) {
-      const TUsageTable* table = session.ContractTable(i);
-      contracts.push_back(
-          {{"contract", TextToJson(host.Contracts()[static_cast<std::size_t>(i)])},
-           {"rows", table ? ordered_json(RowsToJson(*table)) : ordered_json::array()}});
+    std::string error, warning;
+    std::optional<TKonto> konto = ResolveAccount(context.Config, error, warning);
+    if (!warning.empty()) context.Err << "orvena-cli: " << warning << "\n";
+    if (!konto) {
+      context.Err << "orvena-cli: " << error << "\n";
+      return kExitNotStarted;
     }
-    out["usage"] = {{"rows", RowsToJson(host.Rows(TStatementView::Vypis))},
-                    {"contracts", contracts}};
-  }
-  if (host.TabShown(TStatementView::Rychly))
-    out["fast"] = {{"rows", RowsToJson(host.Rows(TStatementView::Rychly))}};
-  if (host.TabShown(TStatementView::Faktury))
-    out["invoices"] = {{"rows", RowsToJson(host.Rows(TStatementView::Faktury))}};
-  return out;
-}
+    // Secrets: the stored ones, else the environment (never an argument that `ps` shows),
+    // else the session's prompt.
+    if (konto->Pass.empty())
+      if (const auto password = FromEnvironment("ORVENA_PASSWORD"))
+        konto->Pass = Utf8ToCp1250(*password);
+    if (konto->WebPID.empty())
+      if (const auto code = FromEnvironment("ORVENA_WEBPID")) konto->WebPID = Utf8ToCp1250(*code);
+    if (konto->ID.empty())
+      if (const auto code = FromEnvironment("ORVENA_ID")) konto->ID = Utf8ToCp1250(*code);
 
-void WriteTsv(std::ostream& out, TCliHost& host, const TSession& session) {
-  // Tab order of the window: usage, fast internet, invoices.
-  for (const TStatementView view :
-       {TStatementView::Vypis, TStatementView::Rychly, TStatementView::Faktury}) {
-    if (!host.TabShown(view)) continue;
-    const std::string caption(TabCaption(view));
-    if (view == TStatementView::Vypis && !host.Contracts().empty()) {
+    AnnounceTrafficLog(context, context.Config.PortalOrigin() + "/");
+    TEventLoop loop;
+    TCliHost host(loop, context.Err, std::move(*konto),
+                  [&context](std::string_view caption, std::string_view prompt, bool secret) {
+                    return ReadPromptAnswer(context.In, context.Err, caption, prompt, secret);
+                  });
+    const TNetSettings net = NetSettingsFor(context.Config);
+    TSession session(host, context.Config,
+                     [&loop, &net] { return std::make_unique<THttpThread>(loop, net); });
+    host.Attach(session);
+    host.KeepHistory(context.Config);
+
+    TInterruptGuard interrupt;
+    session.bStiahnutClick();
+    if (!host.Started())  // a start check said why, or Ctrl+C ended its prompt
+      return gInterrupted.exchange(false) ? kExitInterrupted : kExitNotStarted;
+
+    // Ctrl+C presses Cancel while the session is busy; afterwards it stops what is left.
+    bool interrupted = false;
+    std::uint64_t watch = 0;
+    std::function<void()> watchInterrupt = [&] {
+      if (gInterrupted.exchange(false)) {
+        interrupted = true;
+        if (session.Busy())
+          session.bStiahnutClick();
+        else
+          session.CancelAll();
+      }
+      watch = loop.StartTimer(std::chrono::milliseconds(50), watchInterrupt);
+    };
+    watch = loop.StartTimer(std::chrono::milliseconds(50), watchInterrupt);
+    loop.RunUntil([&] { return !session.Busy() && !session.RequestsInFlight(); },
+                  std::chrono::hours(24));
+    loop.StopTimer(watch);
+    session.CancelAll();  // nothing is left to cancel unless the day-long wait ran out
+    loop.WaitForWorkers(std::chrono::seconds(30));
+    interrupted = interrupted || gInterrupted.exchange(false);
+
+    if (format_ == "json")
+      context.Out << JsonOutput(host, session).dump(2) << "\n";
+    else
+      WriteTsv(context.Out, host, session);
+    context.Out.flush();
+    return interrupted ? kExitInterrupted : SessionExitStatus(host.Log());
+  }
+
+ private:
+  // The account of the session: from the command line, or the stored one. Error: why not;
+  // warning: what the reading of a damaged settings file says.
+  std::optional<TKonto> ResolveAccount(const TConfig& config, std::string& error,
+                                       std::string& warning) const {
+    if (loginOption_->count() > 0) {
+      TKonto k;
+      k.Login = Utf8ToCp1250(login_);
+      k.Orvena = usage_;
+      k.Faktury = invoices_;
+      k.Rychly = fast_;
+      k.NoWebPID = noWebPID_;
+      k.SN = Utf8ToCp1250(sn_);
+      k.ID = Utf8ToCp1250(id_);
+      k.WebPID = Utf8ToCp1250(webpid_);
+      return k;
+    }
+    const TSettingsFolder folder = GetSettingsFolder(config);
+    if (!folder.Ok()) {
+      error = Cp1250ToUtf8(folder.Error);
+      return std::nullopt;
+    }
+    const TAccountsFile file = LoadAccounts(SettingsFileName(folder));
+    if (file.Load.State == TSettingsState::Unreadable) {
+      error = Cp1250ToUtf8(SettingsStateText(file.Load));
+      return std::nullopt;
+    }
+    warning = Cp1250ToUtf8(SettingsStateText(file.Load));
+    const bool named = accountOption_->count() > 0;
+    auto konto = FindDownloadAccount(file, named ? Utf8ToCp1250(account_) : std::string());
+    if (!konto)
+      error = named ? "nie je uložené konto \"" + account_ + "\""
+                    : std::string("nie je uložené žiadne konto; pridajte ho príkazom accounts add");
+    return konto;
+  }
+
+  // Keys in the order of the documented shape.
+  static TJson JsonOutput(TCliHost& host, const TSession& session) {
+    TJson log = TJson::array();
+    for (const auto& entry : host.Log())
+      log.push_back({{"time", IsoLocalTime(entry.Time)},
+                     {"text", Cp1250ToUtf8(entry.Text)},
+                     {"progress", entry.Progress},
+                     {"kind", KindName(entry.Kind)}});
+    TJson out = {{"log", log}, {"usage", nullptr}, {"fast", nullptr}, {"invoices", nullptr}};
+    const TDownloadedStatements& read = host.Statements();
+    if (host.TabShown(TStatementView::Vypis)) {
+      TJson contracts = TJson::array();
       for (int i = 0; i < static_cast<int>(host.Contracts().size()); ++i) {
         const TUsageTable* table = session.ContractTable(i);
-        WriteTsvBlock(out, caption + " - " + host.Contracts()[static_cast<std::size_t>(i)], view,
-                      table ? ToViewRows(*table) : std::vector<TViewRow>{});
+        contracts.push_back(
+            {{"contract", TextToJson(host.Contracts()[static_cast<std::size_t>(i)])},
+             {"rows", table ? UsageRowsToJson(*table) : TJson::array()}});
       }
-      continue;
+      out["usage"] = {{"rows", UsageRowsToJson(host.Rows(TStatementView::Vypis))},
+                      {"contracts", contracts}};
     }
-    WriteTsvBlock(out, caption, view, host.Rows(view));
+    if (host.TabShown(TStatementView::Rychly))
+      out["fast"] = {{"rows", UsageRowsToJson(host.Rows(TStatementView::Rychly))},
+                     {"sn", Cp1250ToUtf8(read.SerialNumber)}};
+    if (host.TabShown(TStatementView::Faktury))
+      out["invoices"] = {{"rows", InvoiceRowsToJson(host.Rows(TStatementView::Faktury),
+                                                    read.Invoices ? &*read.Invoices : nullptr)}};
+    return out;
   }
-}
+
+  static void WriteTsv(std::ostream& out, TCliHost& host, const TSession& session) {
+    // Tab order of the window: usage, fast internet, invoices.
+    for (const TStatementView view :
+         {TStatementView::Vypis, TStatementView::Rychly, TStatementView::Faktury}) {
+      if (!host.TabShown(view)) continue;
+      const std::string caption(TabCaption(view));
+      if (view == TStatementView::Vypis && !host.Contracts().empty()) {
+        for (int i = 0; i < static_cast<int>(host.Contracts().size()); ++i) {
+          const TUsageTable* table = session.ContractTable(i);
+          WriteTsvBlock(out, caption + " - " + host.Contracts()[static_cast<std::size_t>(i)], view,
+                        table ? ToViewRows(*table) : std::vector<TViewRow>{});
+        }
+        continue;
+      }
+      WriteTsvBlock(out, caption, view, host.Rows(view));
+    }
+  }
+
+  std::string account_, login_, sn_, id_, webpid_, format_ = "tsv";
+  bool usage_ = false, invoices_ = false, fast_ = false, noWebPID_ = false;
+  CLI::Option* accountOption_ = nullptr;
+  CLI::Option* loginOption_ = nullptr;
+  std::vector<CLI::Option*> loginOnly_;
+};
 
 }  // namespace
 
-int RunDownload(TContext& context) {
-  const TDownloadArgs args = ParseArgs(context.Args);
-  if (!args.Error.empty()) {
-    context.Err << "orvena-cli download: " << args.Error << "\n";
-    return kExitNotStarted;
-  }
-  std::string error;
-  std::string warning;
-  std::optional<TKonto> account = ResolveAccount(context.Config, args, error, warning);
-  if (!warning.empty()) context.Err << "orvena-cli download: " << warning << "\n";
-  if (!account) {
-    context.Err << "orvena-cli download: " << error << "\n";
-    return kExitNotStarted;
-  }
-  // The password: the stored one, else the environment, else the session's prompt.
-  if (account->Pass.empty())
-    if (const char* password = std::getenv("ORVENA_PASSWORD"))
-      account->Pass = Utf8ToCp1250(password);
-
-  TEventLoop loop;
-  TCliHost host(loop, context.Err, std::move(*account),
-                [&context](std::string_view caption, std::string_view prompt, bool secret) {
-                  return ReadPromptAnswer(context.In, context.Err, caption, prompt, secret);
-                });
-  const TNetSettings net = NetSettingsFor(context.Config);
-  TSession session(host, context.Config,
-                   [&loop, &net] { return std::make_unique<THttpThread>(loop, net); });
-  host.Attach(session);
-  host.KeepHistory(context.Config);
-
-  TInterruptGuard interrupt;
-  session.bStiahnutClick();
-  if (!host.Started()) return kExitNotStarted;  // a start check said why
-
-  // Ctrl+C presses Cancel while the session is busy; afterwards it stops what is left.
-  std::uint64_t watch = 0;
-  std::function<void()> watchInterrupt = [&] {
-    if (gInterrupted.exchange(false)) {
-      if (session.Busy())
-        session.bStiahnutClick();
-      else
-        session.CancelAll();
-    }
-    watch = loop.StartTimer(std::chrono::milliseconds(50), watchInterrupt);
-  };
-  watch = loop.StartTimer(std::chrono::milliseconds(50), watchInterrupt);
-  loop.RunUntil([&] { return !session.Busy() && !session.RequestsInFlight(); },
-                std::chrono::hours(24));
-  loop.StopTimer(watch);
-  session.CancelAll();  // nothing is left to cancel unless the day-long wait ran out
-  loop.WaitForWorkers(std::chrono::seconds(30));
-
-  if (args.Format == "json")
-    context.Out << JsonOutput(host, session).dump(2) << "\n";
-  else
-    WriteTsv(context.Out, host, session);
-  context.Out.flush();
-  return host.LoggedError() ? kExitFailed : kExitOk;
+std::unique_ptr<TCommand> NewDownloadCommand() {
+  return std::make_unique<TDownloadCommand>();
 }
 
 }  // namespace orvena::cli

@@ -61,14 +61,12 @@ void TCliHost::EnableCommandTimer(bool enabled) {
 }
 
 void TCliHost::StatementsDownloaded(const TDownloadedStatements& statements) {
+  statements_ = statements;
   if (!history_) return;
-  for (const std::string& entry : history_->Record(statements)) LogMessage(entry, -1, lkWarning);
-}
-
-bool TCliHost::LoggedError() const {
-  for (const auto& entry : log_)
-    if (entry.Kind == lkError) return true;
-  return false;
+  for (const std::string& entry : history_->Record(statements)) {
+    LogMessage(entry, -1, lkWarning);
+    log_.back().History = true;
+  }
 }
 
 }  // namespace orvena::cli

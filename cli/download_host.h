@@ -55,7 +55,8 @@ class TCliHost final : public TSessionHost {
                          TInputKind kind) override;
   void ShowMessage(std::string_view text) override;
   void EnableCommandTimer(bool enabled) override;
-  // Keeps the statements in the history; a failure becomes a warning entry.
+  // Keeps the statements for the report and in the history; a history failure
+  // becomes a warning entry.
   void StatementsDownloaded(const TDownloadedStatements& statements) override;
 
   // The history the downloads go into (none unless called).
@@ -63,11 +64,12 @@ class TCliHost final : public TSessionHost {
 
   // What the session left behind.
   bool Started() const { return started_; }
-  bool LoggedError() const;
   const std::vector<TCliLogEntry>& Log() const { return log_; }
   bool TabShown(TStatementView view) const { return tabs_.count(view) != 0; }
   const std::vector<TViewRow>& Rows(TStatementView view) { return views_[view]; }
   const std::vector<std::string>& Contracts() const { return contracts_; }
+  // What the session read, as it reported it at its end (empty when it read nothing).
+  const TDownloadedStatements& Statements() const { return statements_; }
 
  private:
   TEventLoop& loop_;
@@ -84,6 +86,7 @@ class TCliHost final : public TSessionHost {
   std::vector<std::string> contracts_;
   int chosen_ = -1;
   std::optional<THistoryRecorder> history_;
+  TDownloadedStatements statements_;
 };
 
 }  // namespace orvena::cli

@@ -1,5 +1,6 @@
 // orvena-cli history: what the statement history keeps, as tables or JSON, and the removal of
 // one account's history.
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -9,8 +10,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "common/invoice_format.h"
 #include "common/text.h"
@@ -25,15 +29,11 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr const char* kUsageLine =
-    "usage: history usage|fast|invoices [--account LOGIN] [--contract NUMBER] [--since DATE] "
-    "[--format tsv|json|csv] | history forget LOGIN";
-
+// What the listing subcommands read from the command line.
 struct THistoryArgs {
-  std::string What;  // usage, fast, invoices or forget
+  std::string What;  // usage, fast or invoices
   THistoryFilter Filter;
   std::string Format = "tsv";
-  std::string Error;
 };
 
 // "2026-12-01" or "01.12.2026" -> "2026-12-01"; empty when it is no date.
@@ -41,56 +41,6 @@ std::string SinceDate(const std::string& text) {
   if (IsoDay(text)) return text.substr(0, 10) == text ? text : std::string();
   const std::string iso = StatedAtIso(text);
   return iso.size() == 10 && text.size() == 10 ? iso : std::string();
-}
-
-THistoryArgs ParseArgs(const std::vector<std::string>& args) {
-  THistoryArgs a;
-  if (args.empty()) {
-    a.Error = "missing what to show";
-    return a;
-  }
-  a.What = args[0];
-  if (a.What == "forget") {
-    if (args.size() != 2 || args[1].empty())
-      a.Error = "forget takes one login";
-    else
-      a.Filter.Login = Utf8ToCp1250(args[1]);
-    return a;
-  }
-  if (a.What != "usage" && a.What != "fast" && a.What != "invoices") {
-    a.Error = "unknown \"" + a.What + "\"";
-    return a;
-  }
-  for (std::size_t i = 1; i < args.size() && a.Error.empty(); ++i) {
-    std::string name = args[i], value;
-    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      a.Error = name.rfind("--", 0) == 0 ? name + " needs a value"
-                                         : "unexpected argument \"" + name + "\"";
-      break;
-    }
-    if (name == "--account") {
-      a.Filter.Login = Utf8ToCp1250(value);
-    } else if (name == "--contract") {
-      if (a.What == "invoices") a.Error = "--contract does not go with invoices";
-      a.Filter.Contract = Utf8ToCp1250(value);
-    } else if (name == "--since") {
-      a.Filter.Since = SinceDate(value);
-      if (a.Filter.Since.empty())
-        a.Error = "--since takes a date, 2026-12-01 or 01.12.2026, not \"" + value + "\"";
-    } else if (name == "--format") {
-      a.Format = value;
-      if (value != "tsv" && value != "json" && value != "csv")
-        a.Error = "--format takes tsv, json or csv, not \"" + value + "\"";
-    } else {
-      a.Error = "unexpected argument \"" + name + "\"";
-    }
-  }
-  return a;
 }
 
 // The shortest text that reads back as the same number.
@@ -227,52 +177,133 @@ void WriteInvoices(std::ostream& out, const THistoryArgs& args, THistoryStore* s
                 i.Unpaid() ? "1" : "0", i.FirstSeen, i.LastSeen});
 }
 
-}  // namespace
+constexpr const char* kListSynopsis =
+    "orvena-cli history usage|fast [--account LOGIN] [--contract NUMBER] [--since DATE]\n"
+    "                   [--format tsv|json|csv]\n"
+    "orvena-cli history invoices [--account LOGIN] [--since DATE] [--format tsv|json|csv]";
 
-int RunHistory(TContext& context) {
-  const THistoryArgs args = ParseArgs(context.Args);
-  if (!args.Error.empty()) {
-    context.Err << "orvena-cli history: " << args.Error << " (" << kUsageLine << ")\n";
-    return kExitNotStarted;
+class THistoryCommand final : public TCommand {
+ public:
+  CLI::App* Define(CLI::App& parent) override {
+    CLI::App* app = parent.add_subcommand(
+        "history",
+        "Vypíše, čo si história výpisov pamätá zo stiahnutí okna aj príkazu download, alebo\n"
+        "zabudne históriu jedného konta. Súbor: history.sqlite3 v priečinku s údajmi\n"
+        "($XDG_DATA_HOME/Orvena, inak ~/.local/share/Orvena), s --settings-dir v ňom.");
+    app->require_subcommand(1);
+    SetSynopsis(*app, std::string(kListSynopsis) + "\norvena-cli history forget LOGIN");
+
+    const std::pair<const char*, const char*> lists[] = {
+        {"usage", "Riadky výpisu minút, SMS/MMS a dát s množstvom, bod za každé stiahnutie."},
+        {"fast", "Riadky výpisu dátového zariadenia, bod za každé stiahnutie."},
+        {"invoices", "Zapamätané faktúry podľa konta a dátumu vystavenia."},
+    };
+    for (const auto& [name, description] : lists) {
+      CLI::App* sub = app->add_subcommand(name, description);
+      SetSynopsis(*sub, kListSynopsis);
+      sub->add_option("--account", args_.Filter.Login,
+                      "len toto konto (bez ohľadu na veľkosť písmen)")
+          ->type_name("LOGIN");
+      if (std::string_view(name) != "invoices")
+        sub->add_option("--contract", args_.Filter.Contract,
+                        "len táto zmluva (pri fast sériové číslo zariadenia)")
+            ->type_name("NUMBER");
+      sub->add_option("--since", args_.Filter.Since,
+                      "len body (pri invoices faktúry vystavené) od tohto dňa")
+          ->type_name("DATE")
+          ->transform(CLI::Validator(
+              [](std::string& value) {
+                const std::string day = SinceDate(value);
+                if (day.empty())
+                  return "čaká sa dátum 2026-12-01 alebo 01.12.2026, nie \"" + value + "\"";
+                value = day;
+                return std::string();
+              },
+              std::string()));
+      sub->add_option(
+             "--format", args_.Format,
+             "tsv (predvolený): text s tabulátormi; csv: RFC 4180; json: jeden objekt JSON")
+          ->type_name("tsv|json|csv")
+          ->check(CLI::Validator(
+              [](const std::string& value) {
+                return value == "tsv" || value == "json" || value == "csv"
+                           ? std::string()
+                           : "čaká sa tsv, json alebo csv, nie \"" + value + "\"";
+              },
+              std::string()));
+      sub->callback([this, name = std::string(name)] { args_.What = name; });
+    }
+
+    forget_ = app->add_subcommand(
+        "forget",
+        "Zabudne všetky stiahnutia a faktúry konta a zotrie ich bajty zo súboru. Vypíše, koľko\n"
+        "stiahnutí zabudol.");
+    SetSynopsis(*forget_, "orvena-cli history forget LOGIN");
+    forget_->add_option("LOGIN", forgetLogin_, "prihlasovacie meno (bez ohľadu na veľkosť písmen)")
+        ->required();
+    app->footer(
+        "Návratový kód: 0 vypísané alebo zabudnuté (bez súboru histórie sú zoznamy prázdne),\n"
+        "1 súbor histórie sa nedá prečítať (pri forget zapísať), 2 chybný príkazový riadok.\n"
+        "Globálne voľby (pred príkazom aj za ním): orvena-cli --help.");
+    return app;
   }
+
+  int Run(TContext& context) override;
+
+ private:
+  THistoryArgs args_;
+  CLI::App* forget_ = nullptr;
+  std::string forgetLogin_;
+};
+
+int THistoryCommand::Run(TContext& context) {
+  // The filters compare with the stored, Windows-1250 texts.
+  args_.Filter.Login = Utf8ToCp1250(args_.Filter.Login);
+  args_.Filter.Contract = Utf8ToCp1250(args_.Filter.Contract);
   const std::string path = HistoryFileName(context.Config);
   std::unique_ptr<THistoryStore> store;
   if (!path.empty() && std::ifstream(path).good()) {
     THistoryStatus status;
     store = THistoryStore::Open(path, false, status);
     if (!store) {
-      context.Err << "orvena-cli history: " << path
-                  << ": cannot be read: " << Cp1250ToUtf8(status.Reason) << "\n";
+      context.Err << "orvena-cli: " << path
+                  << ": história sa nedá prečítať: " << Cp1250ToUtf8(status.Reason) << "\n";
       return kExitFailed;
     }
   }
 
-  if (args.What == "forget") {
+  if (forget_->parsed()) {
     int removed = 0;
     if (store) {
-      const THistoryStatus status = store->Forget(args.Filter.Login, removed);
+      const THistoryStatus status = store->Forget(Utf8ToCp1250(forgetLogin_), removed);
       if (!status.Ok()) {
-        context.Err << "orvena-cli history: " << path
-                    << ": cannot be written: " << Cp1250ToUtf8(status.Reason) << "\n";
+        context.Err << "orvena-cli: " << path
+                    << ": história sa nedá zapísať: " << Cp1250ToUtf8(status.Reason) << "\n";
         return kExitFailed;
       }
     }
-    context.Out << "removed " << removed << " download(s) and the invoices of \""
-                << Cp1250ToUtf8(args.Filter.Login) << "\"\n";
+    context.Out << "Zabudnuté stiahnutia konta \"" << forgetLogin_ << "\": " << removed << "\n";
     return kExitOk;
   }
 
-  if (args.What == "invoices")
-    WriteInvoices(context.Out, args, store.get());
+  if (args_.What == "invoices")
+    WriteInvoices(context.Out, args_, store.get());
   else
-    WriteRows(context.Out, args, store.get());
+    WriteRows(context.Out, args_, store.get());
   context.Out.flush();
   if (store && !store->LastStatus().Ok()) {
-    context.Err << "orvena-cli history: " << path
-                << ": cannot be read: " << Cp1250ToUtf8(store->LastStatus().Reason) << "\n";
+    context.Err << "orvena-cli: " << path
+                << ": história sa nedá prečítať: " << Cp1250ToUtf8(store->LastStatus().Reason)
+                << "\n";
     return kExitFailed;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewHistoryCommand() {
+  return std::make_unique<THistoryCommand>();
 }
 
 }  // namespace orvena::cli

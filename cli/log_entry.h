@@ -14,6 +14,7 @@ struct TCliLogEntry {
   std::string Text;  // Windows-1250, without the timestamp
   int Progress = -1;
   TLogKind Kind = lkInfo;
+  bool History = false;  // the history's own warning: no statement is missing for it
 };
 
 // "15.12.2026 21:11:27": the local time of an entry as its text shows it.

@@ -1,9 +1,11 @@
 // orvena-cli parse: what the statement parsers read from a saved page, so that a changed
 // portal page can be checked without a session.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/rows_output.h"
 #include "common/invoice_format.h"
@@ -15,52 +17,6 @@
 
 namespace orvena::cli {
 namespace {
-
-struct TParseArgs {
-  std::string Kind;
-  std::string File;
-  bool Json = false;
-  std::string Error;
-};
-
-TParseArgs ReadArgs(const std::vector<std::string>& args) {
-  TParseArgs result;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string format;
-    if (arg == "--format") {
-      if (i + 1 >= args.size()) {
-        result.Error = "--format needs a value (tsv or json)";
-        return result;
-      }
-      format = args[++i];
-    } else if (arg.rfind("--format=", 0) == 0) {
-      format = arg.substr(9);
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      result.Error = "unknown option " + arg;
-      return result;
-    } else {
-      positional.push_back(arg);
-      continue;
-    }
-    if (format != "tsv" && format != "json") {
-      result.Error = "unknown format \"" + format + "\" (tsv or json)";
-      return result;
-    }
-    result.Json = format == "json";
-  }
-  if (positional.size() != 2) {
-    result.Error = "usage: orvena-cli parse usage|fast|invoices|contracts FILE [--format tsv|json]";
-    return result;
-  }
-  result.Kind = positional[0];
-  result.File = positional[1];
-  if (result.Kind != "usage" && result.Kind != "fast" && result.Kind != "invoices" &&
-      result.Kind != "contracts")
-    result.Error = "unknown page kind \"" + result.Kind + "\" (usage, fast, invoices, contracts)";
-  return result;
-}
 
 std::optional<std::string> ReadFile(const std::string& path) {
   // A read error counts, not only a failed open: a folder opens but cannot be read.
@@ -75,70 +31,100 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return bytes;
 }
 
-void PrintRows(std::ostream& out, bool json, TStatementView view,
-               const std::vector<TViewRow>& rows) {
-  if (json)
-    out << nlohmann::json{{"rows", RowsToJson(rows)}}.dump(2) << '\n';
-  else
-    WriteCopyText(out, view, rows);
-}
-
 // A page that the statement's patterns could not search: nothing is printed.
 int Unreadable(TContext& context, const std::string& error) {
-  context.Err << "orvena-cli: the page could not be read (" << error << ")\n";
+  context.Err << "orvena-cli: stránku sa nepodarilo prečítať (" << error << ")\n";
   return kExitFailed;
 }
 
+class TParseCommand final : public TCommand {
+ public:
+  CLI::App* Define(CLI::App& parent) override {
+    CLI::App* app = parent.add_subcommand(
+        "parse",
+        "Vypíše, čo parser výpisu prečíta z uloženej stránky portálu. Na stránku sa použije\n"
+        "pravidlo znakovej sady ako pri sťahovaní.");
+    SetSynopsis(*app, "orvena-cli parse usage|fast|invoices|contracts FILE [--format tsv|json]");
+    app->add_option("KIND", kind_, "usage, fast, invoices alebo contracts")
+        ->required()
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+              return value == "usage" || value == "fast" || value == "invoices" ||
+                             value == "contracts"
+                         ? std::string()
+                         : "čaká sa usage, fast, invoices alebo contracts, nie \"" + value + "\"";
+            },
+            std::string()));
+    app->add_option("FILE", file_, "uložená stránka")->required();
+    AddFormatOption(*app, format_);
+    return app;
+  }
+
+  int Run(TContext& context) override {
+    const auto bytes = ReadFile(file_);
+    if (!bytes) {
+      context.Err << "orvena-cli: súbor \"" << file_ << "\" sa nedá prečítať\n";
+      return kExitNotStarted;
+    }
+    // The page as the request worker hands it to the parsers.
+    const std::string page = ApplyCharsetRule(*bytes);
+    const bool json = format_ == "json";
+    std::ostream& out = context.Out;
+
+    if (kind_ == "usage") {
+      const TUsagePage usage = ParseUsagePage(page);
+      if (!usage.Error.empty()) return Unreadable(context, usage.Error);
+      if (json)
+        out << TJson{{"contract", TextToJson(usage.Contract)},
+                     {"rows", UsageRowsToJson(usage.Table)}}
+                   .dump(2)
+            << '\n';
+      else
+        WriteTsvRows(out, TStatementView::Vypis, ToViewRows(usage.Table));
+    } else if (kind_ == "fast") {
+      const TRychlyPage fast = ParseRychlyPage(page);
+      if (!fast.Error.empty()) return Unreadable(context, fast.Error);
+      const TUsageTable& rows = fast.Rows;
+      if (json)
+        out << TJson{{"rows", UsageRowsToJson(rows)}}.dump(2) << '\n';
+      else
+        WriteTsvRows(out, TStatementView::Rychly, ToViewRows(rows));
+    } else if (kind_ == "invoices") {
+      const TInvoiceEntries read = ReadInvoiceEntries(page);
+      if (!read.Error.empty()) return Unreadable(context, read.Error);
+      const std::vector<TInvoiceEntry>& entries = read.Entries;
+      std::vector<TInvoiceRow> rows;
+      for (const auto& entry : entries)
+        rows.push_back(InvoiceRow(entry, TNumberFormat::FromLocale()));
+      if (json)
+        out << TJson{{"rows", InvoiceRowsToJson(ToViewRows(rows), &entries)}}.dump(2) << '\n';
+      else
+        WriteTsvRows(out, TStatementView::Faktury, ToViewRows(rows));
+    } else {
+      const TContractList contracts = ParseContractList(page);
+      if (json) {
+        TJson pending = TJson::array();
+        for (const auto& id : contracts.Pending) pending.push_back(Cp1250ToUtf8(id));
+        out << TJson{{"customer", TextToJson(contracts.Customer)}, {"pending", std::move(pending)}}
+                   .dump(2)
+            << '\n';
+      } else {
+        // No list view shows the contracts: one labelled line per value, tab-separated.
+        if (contracts.Customer) out << "customer\t" << Cp1250ToUtf8(*contracts.Customer) << '\n';
+        for (const auto& id : contracts.Pending) out << "pending\t" << Cp1250ToUtf8(id) << '\n';
+      }
+    }
+    return kExitOk;
+  }
+
+ private:
+  std::string kind_, file_, format_ = "tsv";
+};
+
 }  // namespace
 
-int RunParse(TContext& context) {
-  const TParseArgs args = ReadArgs(context.Args);
-  if (!args.Error.empty()) {
-    context.Err << "orvena-cli: " << args.Error << "\n";
-    return kExitNotStarted;
-  }
-  const auto bytes = ReadFile(args.File);
-  if (!bytes) {
-    context.Err << "orvena-cli: cannot read \"" << args.File << "\"\n";
-    return kExitNotStarted;
-  }
-  // The page as the request worker hands it to the parsers.
-  const std::string page = ApplyCharsetRule(*bytes);
-
-  if (args.Kind == "usage") {
-    const TUsagePage usage = ParseUsagePage(page);
-    if (!usage.Error.empty()) return Unreadable(context, usage.Error);
-    if (args.Json) {
-      const nlohmann::json out{{"contract", TextToJson(usage.Contract)},
-                               {"rows", RowsToJson(usage.Table)}};
-      context.Out << out.dump(2) << '\n';
-    } else {
-      WriteCopyText(context.Out, TStatementView::Vypis, ToViewRows(usage.Table));
-    }
-  } else if (args.Kind == "fast") {
-    const TRychlyPage fast = ParseRychlyPage(page);
-    if (!fast.Error.empty()) return Unreadable(context, fast.Error);
-    PrintRows(context.Out, args.Json, TStatementView::Rychly, ToViewRows(fast.Rows));
-  } else if (args.Kind == "invoices") {
-    const auto rows = ParseInvoiceEntries(page, TNumberFormat::FromLocale());
-    PrintRows(context.Out, args.Json, TStatementView::Faktury, ToViewRows(rows));
-  } else {
-    const TContractList contracts = ParseContractList(page);
-    if (args.Json) {
-      nlohmann::json pending = nlohmann::json::array();
-      for (const auto& id : contracts.Pending) pending.push_back(Cp1250ToUtf8(id));
-      const nlohmann::json out{{"customer", TextToJson(contracts.Customer)},
-                               {"pending", std::move(pending)}};
-      context.Out << out.dump(2) << '\n';
-    } else {
-      // No list view shows the contracts: one labelled line per value, tab-separated.
-      if (contracts.Customer)
-        context.Out << "customer\t" << Cp1250ToUtf8(*contracts.Customer) << '\n';
-      for (const auto& id : contracts.Pending)
-        context.Out << "pending\t" << Cp1250ToUtf8(id) << '\n';
-    }
-  }
-  return kExitOk;
+std::unique_ptr<TCommand> NewParseCommand() {
+  return std::make_unique<TParseCommand>();
 }
 
 }  // namespace orvena::cli

@@ -1,24 +1,25 @@
 // orvena-cli request: the request worker on its own, for scripts and for diagnosing the
 // portal. All URLs share one new cookie store, as the requests of a session do.
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/command_support.h"
 #include "cli/commands.h"
 #include "common/text.h"
 #include "net/cookie_manager.h"
 #include "net/event_loop.h"
 #include "net/http_thread.h"
+#include "net/traffic_log.h"
 #include "session/session_texts.h"
 
 namespace orvena::cli {
 
 namespace {
-
-constexpr std::string_view kRequestUsage =
-    "usage: orvena-cli request [--referer URL] [--post BODY] [--raw] URL [URL ...]\n";
 
 struct TRequestArgs {
   std::string Referer;
@@ -28,36 +29,6 @@ struct TRequestArgs {
   std::vector<std::string> Urls;
 };
 
-// Returns an error text, empty when the arguments are good.
-std::string ParseRequestArgs(const std::vector<std::string>& args, TRequestArgs& out) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-') {
-      out.Urls.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--raw") {
-      out.Raw = true;
-    } else if (arg == "--referer" || arg == "--post") {
-      if (i + 1 >= args.size()) return arg + " needs a value";
-      (arg == "--referer" ? out.Referer : out.PostData) = args[++i];
-      if (arg == "--post") out.Post = true;
-    } else if (arg.starts_with("--referer=")) {
-      out.Referer = arg.substr(10);
-    } else if (arg.starts_with("--post=")) {
-      out.PostData = arg.substr(7);
-      out.Post = true;
-    } else {
-      return "unknown option " + arg;
-    }
-  }
-  if (out.Urls.empty()) return "no URL given";
-  return {};
-}
-
 struct TResult {
   bool Done = false;
   bool Success = false;
@@ -65,22 +36,49 @@ struct TResult {
   int ErrorCode = 0;
 };
 
-}  // namespace
-
-int RunRequest(TContext& context) {
-  TRequestArgs args;
-  if (const auto problem = ParseRequestArgs(context.Args, args); !problem.empty()) {
-    context.Err << "orvena-cli request: " << problem << "\n" << kRequestUsage;
-    return kExitNotStarted;
+class TRequestCommand final : public TCommand {
+ public:
+  CLI::App* Define(CLI::App& parent) override {
+    CLI::App* app = parent.add_subcommand(
+        "request",
+        "Vykoná požiadavky ako sťahovanie a vypíše doručené stránky. Všetky požiadavky majú\n"
+        "jeden nový zásobník cookies; stránky sú v UTF-8, oddelené riadkom \"----\". Slúži na\n"
+        "diagnostiku portálu.");
+    SetSynopsis(*app, "orvena-cli request [--referer URL] [--post BODY] [--raw] URL [URL ...]");
+    app->add_option("--referer", args_.Referer, "hlavička Referer všetkých požiadaviek")
+        ->type_name("URL");
+    app->add_option("--post", args_.PostData, "telo formulára (už zakódované) pre prvú URL")
+        ->type_name("BODY");
+    app->add_flag("--raw", args_.Raw, "stránky tak, ako prišli (Windows-1250)");
+    app->add_option("URL", args_.Urls, "adresy v poradí")->required();
+    post_ = app->get_option("--post");
+    return app;
   }
 
+  int Run(TContext& context) override {
+    args_.Post = post_->count() > 0;
+    if (!PassesStartChecks(context)) return kExitNotStarted;
+    return Perform(context, args_);
+  }
+
+ private:
+  static int Perform(TContext& context, const TRequestArgs& args);
+
+  TRequestArgs args_;
+  const CLI::Option* post_ = nullptr;
+};
+
+int TRequestCommand::Perform(TContext& context, const TRequestArgs& args) {
   const TNetSettings settings = NetSettingsFor(context.Config);
   const auto cookies =
       NewSessionCookieManager(context.Config.PortalHost, context.Config.EffectivePortalDomain());
 
   TEventLoop loop;
   bool previousEndedLine = true;
+  std::set<std::string> logged;  // traffic-log files already announced
   for (std::size_t i = 0; i < args.Urls.size(); ++i) {
+    if (logged.insert(TrafficLogName(args.Urls[i])).second)
+      AnnounceTrafficLog(context, args.Urls[i]);
     auto result = std::make_shared<TResult>();
     auto worker = std::make_unique<THttpThread>(loop, settings);
     worker->Referer = args.Referer;
@@ -123,6 +121,12 @@ int RunRequest(TContext& context) {
   }
   context.Out.flush();
   return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<TCommand> NewRequestCommand() {
+  return std::make_unique<TRequestCommand>();
 }
 
 }  // namespace orvena::cli

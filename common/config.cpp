@@ -1,8 +1,17 @@
 #include "common/config.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -68,51 +77,87 @@ bool ParseSize(std::string_view text, std::size_t& size) {
 std::string Apply(TConfig& config, std::string_view key, std::string_view value) {
   const std::string v(value);
   if (key == "portal-host") {
-    if (v.empty()) return "portal-host needs a host name";
+    if (v.empty()) return "portal-host potrebuje názov servera";
     config.PortalHost = v;
   } else if (key == "portal-port") {
-    if (!ParsePort(value, config.PortalPort)) return "portal-port needs a port from 1 to 65535";
+    if (!ParsePort(value, config.PortalPort)) return "portal-port potrebuje port od 1 do 65535";
   } else if (key == "portal-domain") {
     config.PortalDomain = v;
   } else if (key == "update-host") {
-    if (v.empty()) return "update-host needs HOST[:PORT]";
+    if (v.empty()) return "update-host potrebuje HOST[:PORT]";
     config.UpdateHost = v;
   } else if (key == "home-page") {
     config.HomePage = v;
   } else if (key == "ca-file") {
     config.CaFile = v;
   } else if (key == "resolve") {
-    if (!ValidResolve(value)) return "resolve needs HOST:PORT:ADDRESS, got \"" + v + "\"";
+    if (!ValidResolve(value)) return "resolve potrebuje HOST:PORT:ADDRESS, nie \"" + v + "\"";
     config.Resolve.push_back(v);
   } else if (key == "max-page-size" || key == "max-feed-size") {
     if (!ParseSize(value, key == "max-page-size" ? config.MaxPageSize : config.MaxFeedSize))
-      return std::string(key) + " needs a size in bytes, or with K, M or G, got \"" + v + "\"";
+      return std::string(key) + " potrebuje veľkosť v bajtoch, alebo s K, M či G, nie \"" + v +
+             "\"";
   } else if (key == "settings-dir") {
-    if (v.empty()) return "settings-dir needs a folder";
+    if (v.empty()) return "settings-dir potrebuje priečinok";
     config.SettingsDir = v;
   } else if (key == "update-check") {
-    if (v != "on" && v != "off") return "update-check needs on or off";
+    if (v != "on" && v != "off") return "update-check potrebuje on alebo off";
     config.UpdateCheck = v == "on";
   } else if (key == "history") {
-    if (v != "on" && v != "off") return "history needs on or off";
+    if (v != "on" && v != "off") return "history potrebuje on alebo off";
     config.History = v == "on";
   } else {
-    return "unknown setting \"" + std::string(key) + "\"";
+    return "neznáme nastavenie \"" + std::string(key) + "\"";
   }
   return {};
 }
 
-constexpr std::string_view kValueOptions[] = {"portal-host",  "portal-port",  "portal-domain",
-                                              "update-host",  "ca-file",      "resolve",
-                                              "settings-dir", "update-check", "history"};
-constexpr std::string_view kSizeOptions[] = {"max-page-size", "max-feed-size"};
+// The global options: key (the option name without dashes), value name, help text.
+struct TGlobalOption {
+  std::string_view Key, Value, Help;
+};
+constexpr TGlobalOption kGlobalOptions[] = {
+    {"portal-host", "HOST", "názov servera samoobslužného portálu"},
+    {"portal-port", "PORT", "jeho port HTTPS (bez voľby 443)"},
+    {"portal-domain", "DOMAIN", "doména portálu pre cookies (inak názov servera bez prvej časti)"},
+    {"update-host", "HOST[:PORT]", "server, ktorý oznamuje novú verziu (HTTP)"},
+    {"ca-file", "FILE", "certifikáty PEM, ktorým HTTPS verí popri systémových"},
+    {"resolve", "HOST:PORT:ADDRESS", "HOST:PORT sa pripája na ADDRESS (aj viackrát)"},
+    {"settings-dir", "DIR", "priečinok s nastaveniami namiesto priečinka používateľa"},
+    {"update-check", "on|off", "kontrola novej verzie pri štarte okna (predvolene on)"},
+    {"history", "on|off", "ukladanie stiahnutých výpisov do histórie (predvolene on)"},
+    {"max-page-size", "SIZE", "najviac bajtov jednej stránky portálu (K, M, G; predvolene 16M)"},
+    {"max-feed-size", "SIZE", "najviac bajtov informácie o novej verzii (predvolene 1M)"},
+};
 
-bool TakesValue(std::string_view key) {
-  for (const auto name : kValueOptions)
-    if (name == key) return true;
-  for (const auto name : kSizeOptions)
-    if (name == key) return true;
-  return false;
+constexpr const char* kGlobalGroup = "Globálne voľby";
+
+// A refused value on the command line: the message of the configuration files, which
+// starts with the key, made to name the option.
+[[noreturn]] void Refuse(const std::string& message) {
+  throw CLI::ValidationError("--" + message);
+}
+
+// The part of a CLI11 message after "prefix", up to `end` (or the end).
+std::string After(const std::string& text, std::string_view prefix, std::string_view end = {}) {
+  const auto at = text.find(prefix);
+  if (at == std::string::npos) return {};
+  std::string rest = text.substr(at + prefix.size());
+  if (!end.empty()) rest = rest.substr(0, rest.find(end));
+  return rest;
+}
+
+template <class TKind>
+bool Is(const CLI::Error& error) {
+  return dynamic_cast<const TKind*>(&error) != nullptr;
+}
+
+bool IsIpAddress(std::string address) {
+  if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+    address = address.substr(1, address.size() - 2);
+  unsigned char bytes[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, address.c_str(), bytes) == 1 ||
+         ::inet_pton(AF_INET6, address.c_str(), bytes) == 1;
 }
 
 }  // namespace
@@ -147,7 +192,7 @@ std::vector<std::string> ApplyConfigText(TConfig& config, std::string_view text,
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) {
       problems.push_back(std::string(name) + ":" + std::to_string(lineNo) +
-                         ": expected key = value");
+                         ": čaká sa kľúč = hodnota");
       continue;
     }
     const auto error = Apply(config, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
@@ -211,67 +256,130 @@ std::vector<std::string> ApplyInstallationConfig(TConfig& config) {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, TConfig defaults) {
   TCommandLine result;
   result.Config = std::move(defaults);
-  std::size_t i = 0;
-  if (i < args.size() && args[i] == "-o") {
-    result.Config.TrafficLog = true;
-    ++i;
+  CLI::App app("Stiahne výpisy zo samoobslužného portálu Orvena a ukáže ich v okne.", "orvena");
+  app.get_formatter()->label("Usage", "Použitie");
+  app.get_formatter()->label("OPTIONS", "VOĽBY");
+  app.get_formatter()->column_width(31);
+  app.allow_extras();
+  AddGlobalOptions(app, result.Config);
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+    result.Rest = app.remaining();
+  } catch (const CLI::CallForHelp&) {
+    result.Help = true;
+    result.HelpText = app.help();
+  } catch (const CLI::CallForVersion&) {
+    result.Version = true;
+  } catch (const CLI::ParseError& error) {
+    result.Error = CommandLineErrorText(error);
   }
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg == "--help" || arg == "-h") {
-      result.Help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      result.Version = true;
-      continue;
-    }
-    if (arg.rfind("--", 0) != 0) break;
-    std::string key = arg.substr(2);
-    std::string value;
-    bool hasValue = false;
-    if (const auto eq = key.find('='); eq != std::string::npos) {
-      value = key.substr(eq + 1);
-      key.resize(eq);
-      hasValue = true;
-    }
-    if (!TakesValue(key)) break;  // not a global option: the command's own
-    if (!hasValue) {
-      if (i + 1 >= args.size()) {
-        result.Error = "option --" + key + " needs a value";
-        return result;
-      }
-      value = args[++i];
-    }
-    if (auto error = Apply(result.Config, key, value); !error.empty()) {
-      result.Error = "--" + error;
-      return result;
-    }
-  }
-  result.Rest.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return result;
 }
 
-std::string_view GlobalOptionsHelp() {
-  return "Global options:\n"
-         "  -o                          write the HTTP traffic log (first argument only)\n"
-         "  --portal-host HOST          host name of the self-care portal\n"
-         "  --portal-port PORT          its HTTPS port (443 when not given)\n"
-         "  --portal-domain DOMAIN      cookie domain of the portal (default: host without "
-         "its first label)\n"
-         "  --update-host HOST[:PORT]   host of the update feed (plain HTTP)\n"
-         "  --ca-file FILE              PEM certificates trusted besides the system's roots\n"
-         "  --resolve HOST:PORT:ADDRESS connect to ADDRESS for HOST:PORT (repeatable)\n"
-         "  --settings-dir DIR          settings folder instead of the per-user one\n"
-         "  --update-check on|off       the window's update check at start-up (default on)\n"
-         "  --history on|off            keep downloads in the statement history (default on)\n"
-         "  --max-page-size SIZE        most a portal page may hold, decompressed (16M)\n"
-         "  --max-feed-size SIZE        most the update feed may hold, decompressed (1M)\n"
-         "  --help, --version           print and exit\n";
+void AddGlobalOptions(CLI::App& app, TConfig& config, const std::string& version) {
+  app.set_help_flag("-h,--help", "vypíše túto pomoc a skončí")->group(kGlobalGroup);
+  app.set_version_flag("--version", version, "vypíše verziu a skončí")->group(kGlobalGroup);
+  app.add_flag("-o", config.TrafficLog, "zapisuje HTTP komunikáciu do logs/HOST.log")
+      ->group(kGlobalGroup);
+  for (const TGlobalOption& option : kGlobalOptions) {
+    const std::string_view key = option.Key;
+    app.add_option(
+           "--" + std::string(key),
+           [&config, key](const CLI::results_t& values) {
+             // Every value in command-line order: a later one wins, --resolve adds up.
+             for (const auto& value : values)
+               if (auto error = Apply(config, key, value); !error.empty()) Refuse(error);
+             return true;
+           },
+           std::string(option.Help))
+        ->type_name(std::string(option.Value))
+        ->type_size(1)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->group(kGlobalGroup);
+  }
+}
+
+std::string CommandLineErrorText(const CLI::Error& error) {
+  // CLI11 words its messages in English; the common ones are said again here. Some name
+  // the app instead of the kind of error, so the kind is told by the type.
+  const std::string text = error.what();
+  if (Is<CLI::ExtrasError>(error)) {
+    // The extra arguments, last first: the first one given is the one to name.
+    std::string first = After(text, ": ");
+    if (const auto blank = first.rfind(' '); blank != std::string::npos)
+      first = first.substr(blank + 1);
+    if (first.size() > 1 && first.front() == '-')
+      return "neznáma voľba " + first.substr(0, first.find('='));
+    return "nadbytočný argument \"" + first + "\"";
+  }
+  if (Is<CLI::ArgumentMismatch>(error)) {
+    std::string option = text.substr(0, text.find(':'));
+    if (text.rfind("Expected ", 0) == 0) option = After(text, " arguments to ", ",");
+    return option + " potrebuje hodnotu";
+  }
+  if (Is<CLI::RequiredError>(error)) {
+    if (text.rfind("A subcommand", 0) == 0) return "chýba príkaz";
+    if (const auto at = text.find(" is required"); at != std::string::npos)
+      return "chýba " + text.substr(0, at);
+  }
+  if (Is<CLI::ExcludesError>(error)) {
+    if (const auto at = text.find(" excludes "); at != std::string::npos)
+      return text.substr(0, at) + " a " + text.substr(at + 10) + " nemožno použiť spolu";
+  }
+  if (Is<CLI::RequiresError>(error)) {
+    if (const auto at = text.find(" requires "); at != std::string::npos)
+      return text.substr(0, at) + " sa dá použiť len s " + text.substr(at + 10);
+  }
+  if (Is<CLI::ConversionError>(error)) {
+    if (text.find("too many inputs for a flag") != std::string::npos ||
+        text.find("Should be true/false") != std::string::npos)
+      return text.substr(0, text.find(':')) + " neberie hodnotu";
+    const std::string what = After(text, "Could not convert: ");
+    if (const auto eq = what.find(" = "); eq != std::string::npos)
+      return what.substr(0, eq) + ": neplatná hodnota \"" + what.substr(eq + 3) + "\"";
+  }
+  return text;  // our own messages (ValidationError), and what CLI11 seldom says
+}
+
+std::vector<std::string> CheckConfig(const TConfig& config) {
+  std::vector<std::string> problems;
+  for (const std::string& entry : config.Resolve) {
+    // HOST:PORT:ADDRESS[,ADDRESS...]; the shape was checked when the value was taken.
+    const auto first = entry.find(':');
+    const auto second = first == std::string::npos ? first : entry.find(':', first + 1);
+    std::string_view addresses = second == std::string::npos
+                                     ? std::string_view()
+                                     : std::string_view(entry).substr(second + 1);
+    do {
+      const std::string address(addresses.substr(0, addresses.find(',')));
+      if (!IsIpAddress(address)) {
+        problems.push_back("--resolve " + entry + ": \"" + address + "\" nie je IP adresa");
+        break;
+      }
+      addresses.remove_prefix(std::min(addresses.size(), address.size() + 1));
+    } while (!addresses.empty());
+  }
+  if (!config.CaFile.empty()) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto status = fs::status(config.CaFile, ec);
+    const std::string what = "--ca-file " + config.CaFile + ": ";
+    if (!fs::exists(status)) {
+      problems.push_back(what + "súbor s certifikátmi neexistuje");
+    } else if (!fs::is_regular_file(status)) {
+      problems.push_back(what + "nie je súbor s certifikátmi");
+    } else if (std::FILE* file = std::fopen(config.CaFile.c_str(), "rb"); file == nullptr) {
+      problems.push_back(what + "súbor s certifikátmi sa nedá čítať (" + std::strerror(errno) +
+                         ")");
+    } else {
+      std::fclose(file);
+    }
+  }
+  return problems;
 }
 
 }  // namespace orvena

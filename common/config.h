@@ -8,6 +8,11 @@
 #include <string_view>
 #include <vector>
 
+namespace CLI {
+class App;
+class Error;
+}  // namespace CLI
+
 namespace orvena {
 
 // What one request may deliver after decompression, unless the installation says otherwise.
@@ -23,7 +28,7 @@ struct TConfig {
   std::string CaFile;                // extra PEM roots for HTTPS
   std::vector<std::string> Resolve;  // HOST:PORT:ADDRESS, as curl's --resolve
   std::string SettingsDir;           // empty: the per-user settings folder
-  bool TrafficLog = false;           // "-o" as the very first argument
+  bool TrafficLog = false;           // "-o"
   bool UpdateCheck = true;           // update-check = on|off: the window's check at start-up
   bool History = true;               // history = on|off: keep every download in the history
 
@@ -62,17 +67,29 @@ std::vector<std::string> ApplyInstallationConfig(TConfig& config);
 
 struct TCommandLine {
   TConfig Config;
-  std::vector<std::string> Rest;  // the command and its arguments
+  std::vector<std::string> Rest;  // what is not a global option, in order
   bool Help = false;
   bool Version = false;
-  std::string Error;  // not empty: the line is refused, with this message
+  std::string Error;     // not empty: the line is refused, with this message
+  std::string HelpText;  // the window program's help, for Help
 };
 
-// Parses "[-o] [GLOBAL OPTIONS] REST..." on top of `defaults`. Global options end at the
-// first argument that is not one ("--" ends them explicitly). "--opt=value" is accepted too.
+// Parses the window program's command line, "[-o] [GLOBAL OPTIONS]", on top of `defaults`:
+// "--opt value" and "--opt=value", "-o" anywhere. Whatever is no global option goes to Rest.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, TConfig defaults);
 
-// The help text of the global options, for --help of both front ends.
-std::string_view GlobalOptionsHelp();
+// Declares the global options (-o, --help, --version and the settings) on a CLI11 app, so
+// that both front ends take the same ones: each value given goes into `config` (which must
+// outlive the parse) by the rules of the configuration files. --version ends the parse with
+// CLI::CallForVersion carrying `version`. Help texts are Slovak.
+void AddGlobalOptions(CLI::App& app, TConfig& config, const std::string& version = {});
+
+// The message of a refused command line, in Slovak, without the program's name.
+std::string CommandLineErrorText(const CLI::Error& error);
+
+// The checks both front ends make before the first request, so that a wrong setting is
+// refused at once instead of failing a session later: every --resolve ADDRESS is an IP
+// address, and a --ca-file is a file that can be read. One message per fault (Slovak).
+std::vector<std::string> CheckConfig(const TConfig& config);
 
 }  // namespace orvena

@@ -37,6 +37,11 @@ struct TNetSettings {
 // executable.
 TNetSettings NetSettingsFor(const TConfig& config);
 
+// Where the traffic log's "logs/" folder goes: `appFolder` (the program's folder) when
+// "logs/" there can be made or written, else the user's state folder ($XDG_STATE_HOME/Orvena/,
+// else ~/.local/state/Orvena/). With a trailing separator.
+std::string TrafficLogFolder(const std::string& appFolder);
+
 enum class THttpMethod { Get, Post };
 
 // Which of the installation's size caps a request answers to.

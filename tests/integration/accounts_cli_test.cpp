@@ -117,16 +117,19 @@ TEST_F(AccountsCliTest, RefusedChangesPrintTheMessageAndWriteNothing) {
        "Musíte zvoliť aspoň jeden z výpisov \"Orvena\", \"Faktúry\" alebo \"Rýchly internet\"!\n"},
       {{"set", "jan", "--no-usage"},
        "Musíte zvoliť aspoň jeden z výpisov \"Orvena\", \"Faktúry\" alebo \"Rýchly internet\"!\n"},
-      {{"set", "nikto", "--fast"}, "orvena-cli: no stored account \"nikto\"\n"},
-      {{"delete", "nikto"}, "orvena-cli: no stored account \"nikto\"\n"},
+      {{"set", "nikto", "--fast"}, "orvena-cli: nie je uložené konto \"nikto\"\n"},
+      {{"delete", "nikto"}, "orvena-cli: nie je uložené konto \"nikto\"\n"},
       {{"add", "new", "--sn", "123456789012345"}, "orvena-cli: --sn môže mať najviac 14 znakov\n"},
       {{"add", "new", "--id", "12345"}, "orvena-cli: --id môže mať najviac 4 znaky\n"},
       {{"add", "new\r\n[Setup]"}, "orvena-cli: LOGIN nesmie obsahovať riadiace znaky\n"},
       {{"add", " new"}, "orvena-cli: LOGIN nesmie začínať ani končiť medzerou\n"},
       {{"add", "日本"}, "orvena-cli: LOGIN obsahuje znaky, ktoré Windows-1250 nepozná\n"},
-      {{"add", "new", "--bogus"}, "orvena-cli: unknown argument \"--bogus\"\n"},
-      {{"add", "new", "--rename", "x"}, "orvena-cli: unknown argument \"--rename\"\n"},
-      {{"set", "jan", "--sn"}, "orvena-cli: --sn needs a value\n"},
+      {{"add", "new", "--bogus"},
+       "orvena-cli: neznáma voľba --bogus (pomoc: orvena-cli accounts add --help)\n"},
+      {{"add", "new", "--rename", "x"},
+       "orvena-cli: neznáma voľba --rename (pomoc: orvena-cli accounts add --help)\n"},
+      {{"set", "jan", "--sn"},
+       "orvena-cli: --sn potrebuje hodnotu (pomoc: orvena-cli accounts set --help)\n"},
   };
   for (const auto& c : cases) {
     const auto result = Cli(c.args);
@@ -148,7 +151,6 @@ TEST_F(AccountsCliTest, PasswordFromTheEnvironmentOrInputIsNeverPrinted) {
       {"environment", "", "tajné heslo", true},
       {"standard input", "zo vstupu\n", std::nullopt, true},
       {"empty environment asks", "vstup\r\n", "", true},
-      {"end of input is an empty answer", "", std::nullopt, false},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Cli({"add", "jan"}).ExitCode, 0) << c.what;
@@ -173,6 +175,51 @@ TEST_F(AccountsCliTest, PasswordFromTheEnvironmentOrInputIsNeverPrinted) {
   TMemIniFile store;
   ASSERT_TRUE(LoadSettings(File(), store));
   EXPECT_EQ(store.ReadString("eva", "Pass", ""), "a b");
+}
+
+// With nothing to take a secret from (no environment variable, no line to read), a script
+// must not clear or blank what is stored: the change is refused and nothing is written.
+TEST_F(AccountsCliTest, SecretWithNothingToReadItFromIsRefused) {
+  ASSERT_EQ(Cli({"add", "jan", "--password", "--id", "1234"}, "", {{"ORVENA_PASSWORD", "staré"}})
+                .ExitCode,
+            0);
+  const std::string before = Bytes(File());
+  const TEnv none = {
+      {"ORVENA_PASSWORD", std::nullopt}, {"ORVENA_ID", std::nullopt}, {"ORVENA_WEBPID", ""}};
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"set", "jan", "--password"}, "", "heslo nebolo zadané (ani v ORVENA_PASSWORD)"},
+      {{"set", "jan", "--fast", "--password"}, "\n", "heslo nebolo zadané (ani v ORVENA_PASSWORD)"},
+      {{"set", "jan", "--id"}, "", "ID kód nebol zadaný (ani v ORVENA_ID)"},
+      {{"set", "jan", "--webpid", "--fast"},
+       "\r\n",
+       "webPID kód nebol zadaný (ani v ORVENA_WEBPID)"},
+  };
+  for (const auto& c : cases) {
+    const auto result = Cli(c.args, c.input, none);
+    EXPECT_EQ(result.ExitCode, 2) << c.message;
+    EXPECT_NE(result.Err.find("orvena-cli: " + c.message + "; nič sa nezapísalo\n"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(Bytes(File()), before) << c.message;
+  }
+
+  // Codes, like the password, come from the environment or the answer when given no value.
+  ASSERT_EQ(Cli({"set", "jan", "--id", "--webpid"}, "54321\n",
+                {{"ORVENA_ID", "4321"}, {"ORVENA_WEBPID", std::nullopt}})
+                .ExitCode,
+            0);
+  const auto json = List();
+  EXPECT_EQ(json[0]["id"], "4321");
+  EXPECT_EQ(json[0]["webpid"], "54321");
+  EXPECT_EQ(json[0]["has_password"], true);
+  // An empty value clears a code.
+  ASSERT_EQ(Cli({"set", "jan", "--id", ""}).ExitCode, 0);
+  EXPECT_EQ(List()[0]["id"], "");
 }
 
 TEST_F(AccountsCliTest, FilesWrittenElsewhereAreHandledWithCare) {
@@ -339,7 +386,7 @@ TEST_F(AccountsCliTest, ADamagedFileIsReadFromItsBackupAndReplacedOnlyWhenAskedT
     const auto refused = Cli(args);
     EXPECT_EQ(refused.ExitCode, 1) << args[0];
     EXPECT_EQ(refused.Err,
-              warning + "orvena-cli: nothing was written; --replace-damaged replaces the file\n");
+              warning + "orvena-cli: nič sa nezapísalo; --replace-damaged súbor nahradí\n");
     EXPECT_EQ(Bytes(File()), bytes) << args[0];
   }
   ASSERT_EQ(Cli({"add", "ivo", "--replace-damaged"}).ExitCode, 0);

@@ -69,22 +69,32 @@ INSTANTIATE_TEST_SUITE_P(
                               "Nebola nájdená žiadna novšia verzia programu", "success"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
-TEST(CheckUpdateText, PrintsOneEntryPerLine) {
+// The log goes to standard error as it is written, like download's; standard output holds
+// the result only.
+TEST(CheckUpdateText, LogOnStandardErrorResultOnStandardOutput) {
   TPortal portal(test::ScenarioPath("feed-newer"));
   const TProcessResult r = RunCheckUpdate(portal.ClientArgs(), {});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "newer\tname\tversion\turl\n"
+            "1\tOrvena\t1.7.0\thttp://127.0.0.1/orvena/download.html\n");
   const std::regex entry(R"(\d\d?\.\d\d?\.\d{4} \d\d?:\d\d:\d\d - (.*))");
   std::vector<std::string> texts;
   std::size_t start = 0;
-  for (std::size_t end; (end = r.Out.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (std::size_t end; (end = r.Err.find('\n', start)) != std::string::npos; start = end + 1) {
     std::smatch m;
-    const std::string line = r.Out.substr(start, end - start);
+    const std::string line = r.Err.substr(start, end - start);
     ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
     texts.push_back(m[1]);
   }
   EXPECT_EQ(texts,
             (std::vector<std::string>{"Kontrola aktualizácií ...",
                                       "Bola nájdená novšia verzia programu (Orvena 1.7.0)"}));
+
+  TPortal same(test::ScenarioPath("demo"));
+  const TProcessResult none = RunCheckUpdate(same.ClientArgs(), {"--format=tsv"});
+  EXPECT_EQ(none.ExitCode, 0) << none.Err;
+  EXPECT_EQ(none.Out, "newer\tname\tversion\turl\n0\t\t\t\n");
 }
 
 TEST(CheckUpdateText, UnreachableServerFailsWithTheConnectionError) {
@@ -94,7 +104,7 @@ TEST(CheckUpdateText, UnreachableServerFailsWithTheConnectionError) {
     host = "127.0.0.1:" + std::to_string(gone.HttpPort());
   }
   const TProcessResult r = RunCheckUpdate({"--update-host", host}, {"--format", "json"});
-  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;  // no verdict
   const auto out = nlohmann::json::parse(r.Out);
   ASSERT_EQ(out["log"].size(), 2u);
   EXPECT_EQ(out["log"][1]["kind"], "error");

@@ -99,7 +99,7 @@ TEST(DownloadCancelTest, CtrlCDuringTheUsageRequestCancelsWithoutSigningOut) {
   }
   cli.Signal(SIGINT);
   const int exit = cli.Wait(std::chrono::seconds(20));
-  EXPECT_EQ(exit, 1) << cli.Err();
+  EXPECT_EQ(exit, 130) << cli.Err();
   const auto out = nlohmann::json::parse(cli.Out(), nullptr, false);
   const auto log = Entries(out);
   ASSERT_FALSE(log.empty()) << cli.Out() << cli.Err();

@@ -1,6 +1,7 @@
 // orvena-cli download against orvena-portal: sign-in, SMS code, code checks, failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ std::vector<TSignInCase> Cases() {
        {"--login", "fallback", "--usage", "--webpid", "99999"},
        "fallback",
        "1234\n",
-       1,
+       0,  // the ID check passed: every statement came
        {kLoginStart,
         kLoginOk,
         webpidStart,
@@ -185,6 +186,29 @@ TEST(DownloadFailureTest, ConnectionFailureEndsTheSessionWithTheConnectionError)
   EXPECT_TRUE(run.Out["usage"].is_null());
 }
 
+// The codes, like the password, need not be arguments that every user sees in `ps`.
+TEST(DownloadCodesTest, CodesFromTheEnvironment) {
+  TPortal portal(ScenarioPath("webpid"));
+  const struct {
+    std::vector<std::string> Args;
+    std::pair<std::string, std::string> Env;
+    TEntry Passed;
+  } cases[] = {
+      {{"--login", "webpid", "--usage"},
+       {"ORVENA_WEBPID", "12345"},
+       {"WebPID kód úspešne overený", 20, "success"}},
+      {{"--login", "webpid", "--usage", "--no-webpid"}, {"ORVENA_ID", "1234"}, kPukOk},
+  };
+  for (const auto& c : cases) {
+    const TDownloadRun run =
+        Download(portal.ClientArgs(), c.Args, "webpid", "", true, "C.UTF-8", {c.Env});
+    EXPECT_EQ(run.Exit, 0) << c.Env.first << run.Err;
+    const auto log = Entries(run.Out);
+    EXPECT_NE(std::find(log.begin(), log.end(), c.Passed), log.end()) << c.Env.first;
+    EXPECT_EQ(run.Err.find("Zadajte"), std::string::npos) << run.Err;  // nothing was asked
+  }
+}
+
 // A start check stops the session before any request: message, exit status 2.
 TEST(DownloadStartTest, StartChecksAndBadArgumentsExitWithTwo) {
   TPortal portal(ScenarioPath("demo"));
@@ -200,8 +224,8 @@ TEST(DownloadStartTest, StartChecksAndBadArgumentsExitWithTwo) {
        "demo",
        "\n",
        "Nezadali ste výrobné číslo dátoveho zariadenia(SN)!"},
-      {{"--login", "demo"}, "demo", "", "--login needs at least one of"},
-      {{"--usage"}, "demo", "", "need --login"},
+      {{"--login", "demo"}, "demo", "", "--login potrebuje aspoň jednu z volieb"},
+      {{"--usage"}, "demo", "", "sa dá použiť len s --login"},
       {{"--login", "demo", "--usage", "--format", "xml"}, "demo", "", "--format"},
       {{"--account", "nobody"}, "demo", "", "nobody"},
   };

@@ -58,7 +58,73 @@ TEST(DownloadStatementsTest, DemoAccountEndToEnd) {
   EXPECT_EQ(invoices[2][1], "25.50 € / 768.21 Sk");  // an amount in koruna
 }
 
-// The tsv form: tabs in window order, one block per contract, copy text with "\n" line ends.
+// The figures next to the display strings: numbers and ISO dates, the same under every locale.
+TEST(DownloadStatementsTest, DemoFiguresAreNumbersUnderEveryLocale) {
+  TPortal portal(ScenarioPath("demo"));
+  const std::vector<std::string> args = {"--login", "demo", "--usage",   "--invoices",
+                                         "--fast",  "--sn", "ZTE0012345"};
+  const TDownloadRun slovak = Download(portal.ClientArgs(), args, "demo", {}, true, "sk_SK.UTF-8");
+  const TDownloadRun plain = Download(portal.ClientArgs(), args, "demo", {}, true, "C.UTF-8");
+  ASSERT_EQ(slovak.Exit, 0) << slovak.Err;
+  ASSERT_EQ(plain.Exit, 0) << plain.Err;
+  // The locale shows in the display strings only.
+  EXPECT_EQ(slovak.Out["invoices"]["rows"][1]["values"][0], "31,90 € / 961,02 Sk");
+  EXPECT_EQ(plain.Out["invoices"]["rows"][1]["values"][0], "31.90 € / 961.02 Sk");
+
+  const auto& invoices = plain.Out["invoices"]["rows"];
+  ASSERT_EQ(invoices.size(), 3u);
+  const auto amount = [](const nlohmann::json& figure) {
+    EXPECT_TRUE(figure["eur"].is_number() && figure["skk"].is_number()) << figure;
+    return std::pair{figure["eur"].get<double>(), figure["skk"].get<double>()};
+  };
+  EXPECT_EQ(amount(invoices[0]["amount"]), std::pair(25.5, 768.21));
+  EXPECT_EQ(amount(invoices[0]["amount_due"]), std::pair(0.0, 0.0));
+  EXPECT_EQ(amount(invoices[1]["amount_due"]), std::pair(31.9, 961.02));
+  EXPECT_EQ(amount(invoices[2]["amount"]), std::pair(25.5, 768.21));  // given in koruna
+  EXPECT_EQ(invoices[0]["period"], nlohmann::json({{"from", "2026-10-16"}, {"to", "2026-11-15"}}));
+  EXPECT_EQ(invoices[0]["issued"], "2026-11-16");
+  EXPECT_EQ(invoices[0]["due"], "2026-11-30");
+  EXPECT_EQ(invoices[0]["variable_symbol"], "2026110815");
+  EXPECT_EQ(invoices[0]["currency"], "EUR");
+  EXPECT_EQ(invoices[2]["currency"], "SKK");
+
+  const auto quantity = [](const nlohmann::json& row) { return row["quantity"]; };
+  const auto q = [](std::optional<double> value, const char* unit, bool unlimited) {
+    return nlohmann::json{{"value", value ? nlohmann::json(*value) : nlohmann::json(nullptr)},
+                          {"unit", unit ? nlohmann::json(unit) : nlohmann::json(nullptr)},
+                          {"unlimited", unlimited}};
+  };
+  const auto& usage = plain.Out["usage"]["contracts"][0]["rows"];
+  EXPECT_TRUE(quantity(usage[0]).is_null());  // the phone number
+  EXPECT_TRUE(quantity(usage[1]).is_null());  // the date
+  EXPECT_EQ(usage[1]["date"], "2026-12-15T06:00");
+  EXPECT_TRUE(quantity(usage[2]).is_null());  // a heading
+  EXPECT_EQ(quantity(usage[3]), q(87, "min", false));
+  EXPECT_EQ(quantity(usage[4]), q(std::nullopt, nullptr, true));  // "Neobmedzene"
+  EXPECT_EQ(quantity(usage[6]), q(143, nullptr, false));
+  EXPECT_EQ(quantity(usage[9]), q(3412.5, "MB", false));
+  EXPECT_EQ(quantity(usage[10]), q(0, "€", false));
+  EXPECT_EQ(quantity(plain.Out["usage"]["contracts"][1]["rows"][3]), q(9870, "MB", false));
+  const auto& fast = plain.Out["fast"];
+  EXPECT_EQ(fast["sn"], "ZTE0012345");
+  EXPECT_EQ(fast["rows"][0]["date"], "2026-12-15T06:00");
+  EXPECT_EQ(quantity(fast["rows"][2]), q(1024.5, nullptr, false));
+  EXPECT_EQ(quantity(fast["rows"][3]), q(0, nullptr, false));
+
+  // Apart from the display strings and the times, both documents are the same.
+  const auto figures = [](nlohmann::json out) {
+    for (auto& entry : out["log"]) entry.erase("time");
+    for (auto* rows : {&out["usage"]["rows"], &out["fast"]["rows"], &out["invoices"]["rows"]})
+      for (auto& row : *rows) row.erase("values");
+    for (auto& contract : out["usage"]["contracts"])
+      for (auto& row : contract["rows"]) row.erase("values");
+    return out;
+  };
+  EXPECT_EQ(figures(slovak.Out), figures(plain.Out));
+}
+
+// The tsv form: tabs in window order, one block per contract, rows with "\n" line ends and
+// nothing for the eye only (no row of hyphens, no blank ending a caption).
 TEST(DownloadStatementsTest, DemoAccountAsTsv) {
   TPortal portal(ScenarioPath("demo"));
   const TDownloadRun run =
@@ -76,15 +142,17 @@ TEST(DownloadStatementsTest, DemoAccountAsTsv) {
   EXPECT_EQ(headings, (std::vector<std::string>{"# Minúty, SMS/MMS a Dáta - 0905123456",
                                                 "# Minúty, SMS/MMS a Dáta - 0915987654",
                                                 "# Rýchly internet", "# Faktúry"}));
-  EXPECT_NE(run.Stdout.find("# Rýchly internet\nStav spotreby ku\t15.12.2026 06:00\nPopis \t"
+  EXPECT_NE(run.Stdout.find("# Rýchly internet\nStav spotreby ku\t15.12.2026 06:00\nPopis\t"
                             "Spotreba [MB]\nVoľné MB\t1024.5\nMB nad voľné\t0\n\n"),
             std::string::npos)
       << run.Stdout;
   EXPECT_NE(run.Stdout.find("# Faktúry\nFakturačné obdobie\tSuma\tDlžná čiastka\tDátum vystavenia"
-                            "\tDátum splatnosti\tVariabilný symbol\n" +
-                            std::string(101, '-') + "\n16.10.2026 - 15.11.2026\t"),
+                            "\tDátum splatnosti\tVariabilný symbol\n16.10.2026 - 15.11.2026\t"),
             std::string::npos);
   EXPECT_EQ(run.Stdout.find('\r'), std::string::npos);
+  EXPECT_EQ(run.Stdout.find("---"), std::string::npos);
+  EXPECT_EQ(run.Stdout.find(" \t"), std::string::npos);
+  EXPECT_EQ(run.Stdout.find(" \n"), std::string::npos);
 }
 
 TEST(DownloadStatementsTest, ThreeContractsAreWalkedInChooserOrder) {
@@ -143,7 +211,7 @@ TEST(DownloadStatementsTest, WrongSerialNumberIsAWarningAndTheSessionSignsOut) {
   TPortal portal(ScenarioPath("fast"));
   const TDownloadRun run =
       Download(portal.ClientArgs(), {"--login", "fast", "--fast", "--sn", "ZTE0012345"}, "fast");
-  EXPECT_EQ(run.Exit, 0) << run.Err;  // a warning is no error
+  EXPECT_EQ(run.Exit, 3) << run.Err;  // the session ended, without the statement
   const auto log = Entries(run.Out);
   ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[3], TEntry("Nepodarilo sa stiahnuť výpis (Prenesené dáta - Rýchly internet), "

@@ -37,19 +37,24 @@ inline std::vector<TEntry> Entries(const nlohmann::json& out) {
 }
 
 // Runs orvena-cli with the given global options and download arguments (plus
-// "--format json" unless tsv is asked for), in its own settings folder.
-inline TDownloadRun Download(const std::vector<std::string>& globalArgs,
-                             const std::vector<std::string>& downloadArgs,
-                             const std::optional<std::string>& password,
-                             const std::string& stdinText = {}, bool json = true) {
+// "--format json" unless tsv is asked for), in its own settings folder, under `locale`
+// (C number conventions by default, whatever the machine's locale).
+inline TDownloadRun Download(
+    const std::vector<std::string>& globalArgs, const std::vector<std::string>& downloadArgs,
+    const std::optional<std::string>& password, const std::string& stdinText = {}, bool json = true,
+    const std::string& locale = "C.UTF-8",
+    const std::vector<std::pair<std::string, std::string>>& extraEnv = {}) {
   TTempDir settings;
   std::vector<std::string> args = globalArgs;
   args.insert(args.end(), {"--settings-dir", settings.Path(), "download"});
   args.insert(args.end(), downloadArgs.begin(), downloadArgs.end());
   if (json) args.insert(args.end(), {"--format", "json"});
-  // C number conventions, whatever the machine's locale, so that amounts read the same.
   std::vector<std::pair<std::string, std::optional<std::string>>> env = {
-      {"ORVENA_PASSWORD", password}, {"LC_ALL", "C.UTF-8"}};
+      {"ORVENA_PASSWORD", password},
+      {"ORVENA_ID", std::nullopt},
+      {"ORVENA_WEBPID", std::nullopt},
+      {"LC_ALL", locale}};
+  for (const auto& [name, value] : extraEnv) env.emplace_back(name, value);
   const TProcessResult r = RunProcess(ORVENA_CLI_EXE, args, stdinText, env);
   TDownloadRun run{r.ExitCode, nullptr, r.Out, r.Err};
   if (json && !r.Out.empty()) run.Out = nlohmann::json::parse(r.Out, nullptr, false);

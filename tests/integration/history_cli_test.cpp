@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/portal_process.h"
@@ -132,26 +133,33 @@ TEST_F(HistoryCli, FiveDownloadsOfTheSeriesListFivePointsPerRow) {
 
   const TProcessResult forget = Cli({"history", "forget", "DEMO"});
   EXPECT_EQ(forget.ExitCode, 0) << forget.Err;
-  EXPECT_EQ(forget.Out, "removed 5 download(s) and the invoices of \"DEMO\"\n");
+  EXPECT_EQ(forget.Out, "Zabudnuté stiahnutia konta \"DEMO\": 5\n");
   EXPECT_EQ(json::parse(Cli({"history", "usage", "--format", "json"}).Out)["rows"].size(), 0u);
   EXPECT_EQ(json::parse(Cli({"history", "invoices", "--format", "json"}).Out)["invoices"].size(),
             0u);
 }
 
 TEST_F(HistoryCli, ArgumentsAreChecked) {
-  const std::vector<std::vector<std::string>> wrong = {
-      {"history"},
-      {"history", "everything"},
-      {"history", "usage", "--since", "2026-13-01"},
-      {"history", "usage", "--format", "xml"},
-      {"history", "invoices", "--contract", "0905123456"},
-      {"history", "usage", "--account"},
-      {"history", "forget"},
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{"history"}, "chýba príkaz (pomoc: orvena-cli history --help)"},
+      {{"history", "everything"},
+       "neznámy príkaz \"everything\" (pomoc: orvena-cli history --help)"},
+      {{"history", "usage", "--since", "2026-13-01"},
+       "--since: čaká sa dátum 2026-12-01 alebo 01.12.2026, nie \"2026-13-01\" (pomoc: "
+       "orvena-cli history usage --help)"},
+      {{"history", "usage", "--format", "xml"},
+       "--format: čaká sa tsv, json alebo csv, nie \"xml\" (pomoc: orvena-cli history usage "
+       "--help)"},
+      {{"history", "invoices", "--contract", "0905123456"},
+       "neznáma voľba --contract (pomoc: orvena-cli history invoices --help)"},
+      {{"history", "usage", "--account"},
+       "--account potrebuje hodnotu (pomoc: orvena-cli history usage --help)"},
+      {{"history", "forget"}, "chýba LOGIN (pomoc: orvena-cli history forget --help)"},
   };
-  for (const auto& args : wrong) {
+  for (const auto& [args, message] : wrong) {
     const TProcessResult r = Cli(args);
     EXPECT_EQ(r.ExitCode, 2) << args.back();
-    EXPECT_NE(r.Err.find("orvena-cli history: "), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err, "orvena-cli: " + message + "\n");
   }
 }
 
@@ -172,7 +180,8 @@ TEST_F(HistoryCli, AHistoryThatCannotBeWrittenIsOneWarning) {
 
   const TProcessResult unreadable = Cli({"history", "usage"});
   EXPECT_EQ(unreadable.ExitCode, 1);
-  EXPECT_NE(unreadable.Err.find("cannot be read"), std::string::npos) << unreadable.Err;
+  EXPECT_NE(unreadable.Err.find(": história sa nedá prečítať: "), std::string::npos)
+      << unreadable.Err;
 }
 
 TEST_F(HistoryCli, OffKeepsNothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,15 +52,70 @@ TEST(Config, FileThenCommandLine) {
 }
 
 TEST(Config, RefusesBadOptions) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--portal-port", "0"},          {"--portal-port", "https"}, {"--resolve", "host-only"},
-      {"--resolve", "h:port:1.2.3.4"}, {"--portal-host"},
+  const struct {
+    std::vector<std::string> Args;
+    std::string Error;
+  } bad[] = {
+      {{"--portal-port", "0"}, "--portal-port potrebuje port od 1 do 65535"},
+      {{"--portal-port=https"}, "--portal-port potrebuje port od 1 do 65535"},
+      {{"--resolve", "host-only"}, "--resolve potrebuje HOST:PORT:ADDRESS, nie \"host-only\""},
+      {{"--resolve", "h:port:1.2.3.4"},
+       "--resolve potrebuje HOST:PORT:ADDRESS, nie \"h:port:1.2.3.4\""},
+      {{"--portal-host"}, "--portal-host potrebuje hodnotu"},
   };
-  for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args, {}).Error.empty()) << args[0];
-  // "-o" counts only as the very first argument.
-  const auto late = ParseCommandLine({"--portal-host", "h", "-o"}, {});
-  EXPECT_FALSE(late.Config.TrafficLog);
-  EXPECT_EQ(late.Rest, std::vector<std::string>{"-o"});
+  for (const auto& c : bad) EXPECT_EQ(ParseCommandLine(c.Args, {}).Error, c.Error) << c.Args[0];
+  // "-o" anywhere; what is no global option is left for the caller, in order.
+  const auto late = ParseCommandLine({"--portal-host", "h", "check", "-o", "--bogus"}, {});
+  EXPECT_TRUE(late.Error.empty()) << late.Error;
+  EXPECT_TRUE(late.Config.TrafficLog);
+  EXPECT_EQ(late.Rest, (std::vector<std::string>{"check", "--bogus"}));
+  // The last value of an option wins; --resolve adds up.
+  const auto twice = ParseCommandLine(
+      {"--portal-host=a", "--resolve", "a:1:::1", "--portal-host", "b", "--resolve=b:2:127.0.0.1"},
+      {});
+  EXPECT_EQ(twice.Config.PortalHost, "b");
+  EXPECT_EQ(twice.Config.Resolve, (std::vector<std::string>{"a:1:::1", "b:2:127.0.0.1"}));
+  const auto help = ParseCommandLine({"--portal-host", "h", "--help"}, {});
+  EXPECT_TRUE(help.Help);
+  EXPECT_NE(help.HelpText.find("--settings-dir DIR"), std::string::npos) << help.HelpText;
+  EXPECT_TRUE(ParseCommandLine({"--version"}, {}).Version);
+}
+
+// The start checks both front ends make: addresses curl can connect to, a CA file to read.
+TEST(Config, StartChecksRefuseWhatWouldFailLater) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("orvena-check-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "ca.pem") << "-----BEGIN CERTIFICATE-----\n";
+  ::mkfifo((dir / "fifo").c_str(), 0600);
+  const struct {
+    std::vector<std::string> Resolve;
+    std::string CaFile;
+    std::vector<std::string> Problems;
+  } cases[] = {
+      {{"h:1:127.0.0.1", "h:2:::1", "h:3:[::1]", "h:4:10.0.0.1,[fe80::1]"}, "", {}},
+      {{}, (dir / "ca.pem").string(), {}},
+      {{"h:1:localhost"}, "", {"--resolve h:1:localhost: \"localhost\" nie je IP adresa"}},
+      {{"h:1:1.2.3.4,example.test", "h:2:1.2.3"},
+       "",
+       {"--resolve h:1:1.2.3.4,example.test: \"example.test\" nie je IP adresa",
+        "--resolve h:2:1.2.3: \"1.2.3\" nie je IP adresa"}},
+      {{},
+       (dir / "missing.pem").string(),
+       {"--ca-file " + (dir / "missing.pem").string() + ": súbor s certifikátmi neexistuje"}},
+      {{}, dir.string(), {"--ca-file " + dir.string() + ": nie je súbor s certifikátmi"}},
+      // A FIFO would hang the first request; it is no file of certificates.
+      {{},
+       (dir / "fifo").string(),
+       {"--ca-file " + (dir / "fifo").string() + ": nie je súbor s certifikátmi"}},
+  };
+  for (const auto& c : cases) {
+    TConfig config;
+    config.Resolve = c.Resolve;
+    config.CaFile = c.CaFile;
+    EXPECT_EQ(CheckConfig(config), c.Problems);
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Config, SizeCapsTakeBytesOrABinarySuffix) {
@@ -94,7 +150,7 @@ TEST(Config, UpdateCheckIsOnOrOff) {
   EXPECT_FALSE(config.UpdateCheck);
   const auto problems = ApplyConfigText(config, "update-check = no\n", "/etc/orvena/orvena.conf");
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], "/etc/orvena/orvena.conf:1: update-check needs on or off");
+  EXPECT_EQ(problems[0], "/etc/orvena/orvena.conf:1: update-check potrebuje on alebo off");
   EXPECT_FALSE(config.UpdateCheck);
   EXPECT_TRUE(ParseCommandLine({"--update-check=on"}, config).Config.UpdateCheck);
 }
@@ -167,7 +223,7 @@ TEST(Config, LaterFilesWinAndMissingOnesAreSkipped) {
   EXPECT_EQ(config.PortalPort, 8443);
   EXPECT_FALSE(config.UpdateCheck);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], paths[2] + ":2: update-host needs HOST[:PORT]");
+  EXPECT_EQ(problems[0], paths[2] + ":2: update-host potrebuje HOST[:PORT]");
   // The command line still wins over every file.
   EXPECT_EQ(ParseCommandLine({"--portal-host", "cli.test"}, config).Config.PortalHost, "cli.test");
 }

@@ -165,7 +165,7 @@ TEST_F(CliRequest, BadArgumentsExitWithTwo) {
        std::vector<std::vector<std::string>>{{}, {"--post"}, {"--bogus", Url("/utf")}}) {
     const auto run = Cli(args);
     EXPECT_EQ(run.Status, 2);
-    EXPECT_NE(run.Err.find("usage: orvena-cli request"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("(pomoc: orvena-cli request --help)\n"), std::string::npos) << run.Err;
     EXPECT_TRUE(run.Out.empty());
   }
 }

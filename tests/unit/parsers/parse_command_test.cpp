@@ -48,8 +48,13 @@ TEST(ParseCommand, UsageAsJson) {
   EXPECT_TRUE(single["contract"].is_null());
   ASSERT_EQ(single["rows"].size(), 8u);
   EXPECT_EQ(single["rows"][0], nlohmann::json({{"caption", "Stav spotreby pre telefónne číslo"},
-                                               {"values", {"0905123456"}}}));
-  EXPECT_EQ(single["rows"][2], nlohmann::json({{"caption", "Volania "}, {"values", {"Zostatok"}}}));
+                                               {"values", {"0905123456"}},
+                                               {"quantity", nullptr}}));
+  EXPECT_EQ(
+      single["rows"][2],
+      nlohmann::json({{"caption", "Volania "}, {"values", {"Zostatok"}}, {"quantity", nullptr}}));
+  EXPECT_EQ(single["rows"][3]["quantity"],
+            nlohmann::json({{"value", 120}, {"unit", "min"}, {"unlimited", false}}));
 
   const auto selector = ParseJson("usage", "usage_selector.html");
   EXPECT_EQ(selector["contract"], "222");
@@ -58,21 +63,36 @@ TEST(ParseCommand, UsageAsJson) {
 TEST(ParseCommand, UsageWithoutValueHasNoValues) {
   const auto page = ParseJson("usage", "invoices_root.html");
   ASSERT_EQ(page["rows"].size(), 2u);
-  EXPECT_EQ(page["rows"][1],
-            nlohmann::json({{"caption", "Stav spotreby ku"}, {"values", nlohmann::json::array()}}));
+  EXPECT_EQ(page["rows"][1], nlohmann::json({{"caption", "Stav spotreby ku"},
+                                             {"values", nlohmann::json::array()},
+                                             {"quantity", nullptr},
+                                             {"date", nullptr}}));
 }
 
 TEST(ParseCommand, FastInvoicesAndContractsAsJson) {
   const auto fast = ParseJson("fast", "fast.html");
   ASSERT_EQ(fast["rows"].size(), 4u);
-  EXPECT_EQ(fast["rows"][2], nlohmann::json({{"caption", "Voľné MB"}, {"values", {"1536.25"}}}));
+  EXPECT_EQ(fast["rows"][2],
+            nlohmann::json(
+                {{"caption", "Voľné MB"},
+                 {"values", {"1536.25"}},
+                 {"quantity", {{"value", 1536.25}, {"unit", nullptr}, {"unlimited", false}}}}));
+  EXPECT_EQ(fast["rows"][0]["date"], "2010-01-31T23:59");
 
   const auto invoices = ParseJson("invoices", "invoices_data.html");
   ASSERT_EQ(invoices["rows"].size(), 4u);
-  EXPECT_EQ(invoices["rows"][0], nlohmann::json({{"caption", "15.12.2009 - 14.01.2010"},
-                                                 {"values",
-                                                  {"25.50 € / 768.21 Sk", "0.00 € / 0.00 Sk",
-                                                   "15.01.2010", "29.01.2010", "1234567890"}}}));
+  EXPECT_EQ(invoices["rows"][0],
+            nlohmann::json({{"caption", "15.12.2009 - 14.01.2010"},
+                            {"values",
+                             {"25.50 € / 768.21 Sk", "0.00 € / 0.00 Sk", "15.01.2010", "29.01.2010",
+                              "1234567890"}},
+                            {"period", {{"from", "2009-12-15"}, {"to", "2010-01-14"}}},
+                            {"amount", {{"eur", 25.5}, {"skk", 768.21}}},
+                            {"amount_due", {{"eur", 0.0}, {"skk", 0.0}}},
+                            {"issued", "2010-01-15"},
+                            {"due", "2010-01-29"},
+                            {"variable_symbol", "1234567890"},
+                            {"currency", "EUR"}}));
 
   const auto contracts = ParseJson("contracts", "usage_selector.html");
   EXPECT_EQ(contracts, nlohmann::json({{"customer", "cn=CUSTOMER-778899,ou=customers,o=orvena"},
@@ -83,11 +103,13 @@ TEST(ParseCommand, FastInvoicesAndContractsAsJson) {
   EXPECT_EQ(none, nlohmann::json({{"customer", nullptr}, {"pending", nlohmann::json::array()}}));
 }
 
-TEST(ParseCommand, TsvIsTheCopyText) {
+// tsv: the rows, without what the copy text has for the eye only (the row of hyphens, the
+// blank ending a heading's caption).
+TEST(ParseCommand, TsvIsTheRowsWithoutDecoration) {
   const TRun fast = RunCli("parse fast " + Fixture("fast.html"));
   EXPECT_EQ(fast.status, 0);
   EXPECT_EQ(fast.out,
-            "Stav spotreby ku\t31.01.2010 23:59\nPopis \tSpotreba [MB]\nVoľné MB\t1536.25\n"
+            "Stav spotreby ku\t31.01.2010 23:59\nPopis\tSpotreba [MB]\nVoľné MB\t1536.25\n"
             "MB nad voľné\t0\n");
 
   const TRun invoices = RunCli("parse invoices " + Fixture("invoices_data.html") + " --format tsv");
@@ -95,7 +117,8 @@ TEST(ParseCommand, TsvIsTheCopyText) {
   EXPECT_EQ(invoices.out.substr(0, invoices.out.find('\n')),
             "Fakturačné obdobie\tSuma\tDlžná čiastka\tDátum vystavenia\tDátum splatnosti\t"
             "Variabilný symbol");
-  EXPECT_EQ(std::count(invoices.out.begin(), invoices.out.end(), '\n'), 6);
+  EXPECT_EQ(std::count(invoices.out.begin(), invoices.out.end(), '\n'), 5);
+  EXPECT_EQ(invoices.out.find("---"), std::string::npos);
 
   // A trailing cell of blanks only is a row with an empty caption: it keeps its own line.
   const std::string page = ::testing::TempDir() + "/parse_command_blank_last_cell.html";
