@@ -1,7 +1,5 @@
 #include "session/usage_parser.h"
 
-#include <algorithm>
-
 #include "common/page_scan.h"
 #include "common/regex.h"
 #include "common/text.h"
