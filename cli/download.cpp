@@ -76,7 +76,7 @@ class TDownloadCommand final : public TCommand {
   CLI::App* Define(CLI::App& parent) override {
     CLI::App* app = parent.add_subcommand(
         "download",
-        "Stiahne výpisy konta, ako tlačidlo \"Stiahnúť výpis\" v okne. Záznam priebehu ide\n"
+        "Stiahne výpisy konta, ako tlačidlo \"Stiahnuť výpis\" v okne. Záznam priebehu ide\n"
         "na štandardný chybový výstup, výpisy na štandardný výstup. Heslo je uložené, inak\n"
         "v ORVENA_PASSWORD, inak sa program spýta; webPID a ID kód podobne (ORVENA_WEBPID,\n"
         "ORVENA_ID).");

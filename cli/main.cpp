@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::cerr << "orvena-cli: " << problem << "\n";
 
   CLI::App app(
-      "Sťahuje výpisy zo samoobslužného portálu Orvena bez okna, tak ako tlačidlo \"Stiahnúť\n"
+      "Sťahuje výpisy zo samoobslužného portálu Orvena bez okna, tak ako tlačidlo \"Stiahnuť\n"
       "výpis\" v okne programu orvena, a spravuje uložené kontá. Globálne voľby môžu stáť pred\n"
       "príkazom aj za ním. Zmluva pre skripty: docs/cli.md.",
       "orvena-cli");
