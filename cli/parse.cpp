@@ -102,6 +102,7 @@ class TParseCommand final : public TCommand {
         WriteTsvRows(out, TStatementView::Faktury, ToViewRows(rows));
     } else {
       const TContractList contracts = ParseContractList(page);
+      if (!contracts.Error.empty()) return Unreadable(context, contracts.Error);
       if (json) {
         TJson pending = TJson::array();
         for (const auto& id : contracts.Pending) pending.push_back(Cp1250ToUtf8(id));

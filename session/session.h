@@ -113,7 +113,8 @@ class TSession {
   // Files a usage table that ParseUsagePage read (its contract entry, the usage list).
   void ParseSpotreba(TUsagePage parsed);
   void UpdateSpotrebaList(const TUsageTable& table);
-  void ParseContracts(std::string_view page);
+  // Files the contracts still to fetch and the customer identifier of the selector.
+  void TakeContracts(TContractList list);
   void Rychly();
   void RychlyRequestDone(THttpThread& Sender, bool Success);
   void ParseRychly(TUsageTable rows);

@@ -27,18 +27,23 @@ void TSession::SpotrebaRequestDone(THttpThread& Sender, bool Success) {
   if (!Success) return FailureRule(Sender);
   const std::string& page = Sender.Response;
   TCommand next = StepAfterSpotreba();
+  const bool selector = Contains(page, texts::kContractField);
   if (!Contains(page, texts::kUsageMarker)) {
     LogMessage(texts::kSpotrebaFailed, 40, lkWarning);
   } else if (TUsagePage parsed = ParseUsagePage(page, searchLimits_); !parsed.Error.empty()) {
     // A page that its patterns could not search goes the way of a missing one.
+    LogMessage(texts::kSpotrebaUnreadable, 40, lkWarning);
+  } else if (TContractList contracts =
+                 selector ? ParseContractList(page, searchLimits_) : TContractList();
+             !contracts.Error.empty()) {
     LogMessage(texts::kSpotrebaUnreadable, 40, lkWarning);
   } else {
     LogMessage(texts::kSpotrebaOk, 40, lkSuccess);
     host_.ShowStatementsPanel();
     host_.ShowTab(TStatementView::Vypis);
     ParseSpotreba(std::move(parsed));
-    if (Contains(page, texts::kContractField)) {
-      ParseContracts(page);
+    if (selector) {
+      TakeContracts(std::move(contracts));
       if (!CustomerDN.empty() && !PendingContracts.empty()) {
         next = cmSpotreba2;
         host_.ShowContractPanel(true);
@@ -101,8 +106,7 @@ void TSession::UpdateSpotrebaList(const TUsageTable& table) {
     host_.AppendRow(TStatementView::Vypis, row.Caption, row.SubItems);
 }
 
-void TSession::ParseContracts(std::string_view page) {
-  TContractList list = ParseContractList(page);
+void TSession::TakeContracts(TContractList list) {
   for (std::string& contract : list.Pending) PendingContracts.push_back(std::move(contract));
   if (list.Customer) CustomerDN = std::move(*list.Customer);
 }

@@ -156,16 +156,26 @@ TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits) {
   return result;
 }
 
-TContractList ParseContractList(std::string_view page) {
+TContractList ParseContractList(std::string_view page, const TSearchLimits& limits) {
   TContractList result;
+  const auto unreadable = [&result](const TSearchResult& search) {
+    if (!search.Failed()) return false;
+    result = {};
+    result.Error = search.Error();
+    return true;
+  };
   std::size_t position = 1;
-  while (const auto option = OptionPattern().Search(page, position)) {
+  for (;;) {
+    const auto option = OptionPattern().Search(page, position, limits);
+    if (unreadable(option)) return result;
+    if (!option) break;
     if (option->Group(2).empty()) result.Pending.emplace_back(option->Group(1));
     // The next search starts at the last character of this match.
     position = option->LastPosition();
   }
-  if (const auto customer = CustomerPattern().Search(page))
-    result.Customer = std::string(customer->Group(1));
+  const auto customer = CustomerPattern().Search(page, 1, limits);
+  if (unreadable(customer)) return result;
+  if (customer) result.Customer = std::string(customer->Group(1));
   return result;
 }
 

@@ -31,7 +31,11 @@ TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits = {
 struct TContractList {
   std::vector<std::string> Pending;
   std::optional<std::string> Customer;
+  // Why the selector could not be read (a pattern failed to search the page); empty when it
+  // was read. There are then no contracts and no customer.
+  std::string Error;
 };
-TContractList ParseContractList(std::string_view page);
+// `limits` as for ParseUsagePage.
+TContractList ParseContractList(std::string_view page, const TSearchLimits& limits = {});
 
 }  // namespace orvena

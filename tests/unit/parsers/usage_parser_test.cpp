@@ -197,6 +197,13 @@ TEST(ParseUsagePage, APageThatAPatternCannotSearchIsNotRead) {
   EXPECT_TRUE(page.Table.empty());
   EXPECT_FALSE(page.Contract);
   EXPECT_TRUE(ParseUsagePage(LoadPage("usage_single.html")).Error.empty());
+
+  // The selector alike: no contracts and no customer, but the reason.
+  const TContractList list = ParseContractList(LoadPage("usage_selector.html"), {.MatchLimit = 1});
+  EXPECT_FALSE(list.Error.empty());
+  EXPECT_TRUE(list.Pending.empty());
+  EXPECT_FALSE(list.Customer);
+  EXPECT_TRUE(ParseContractList(LoadPage("usage_selector.html")).Error.empty());
 }
 
 TEST(ParseContractList, ThreeOptionsSecondSelected) {
