@@ -1,11 +1,12 @@
 // Every page parser and worker rule on every generated page of bench/pages.h, at 4 KiB, 1 MiB
 // and 16 MiB. Each run reports bytes per second (of processor time); the summary at the end
-// gives, per parser and page, the throughput at 16 MiB and how much longer 16 MiB takes than
-// 1 MiB: a linear parser stays near 16, and the target is at most 20.
+// gives, per parser and page, the throughput at each size and how much longer 16 MiB takes
+// than 1 MiB: a linear parser stays near 16, and the target is at most 20.
 //
 //   parsers_bench [--benchmark_filter=REGEX] [other Google Benchmark options]
 // Names read parser/page/size, for example "usage/long-tag-options/1MiB".
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <functional>
@@ -46,11 +47,17 @@ const std::vector<TParser>& Parsers() {
          benchmark::DoNotOptimize(ClassifyRychlyPage(page));
          benchmark::DoNotOptimize(ParseRychlyPage(page));
        }},
+      // As the statement step reads a page: the entries kept, each row handed on and dropped.
       {"invoices", TPage::Invoices,
        [](std::string_view page) {
          benchmark::DoNotOptimize(FindRootNode(page));
-         benchmark::DoNotOptimize(ParseInvoiceEntries(page, format));
+         const TInvoiceEntries read = ReadInvoiceEntries(page);
+         for (const TInvoiceEntry& entry : read.Entries)
+           benchmark::DoNotOptimize(InvoiceRow(entry, format));
        }},
+      // As orvena-cli parse reads one: every row kept.
+      {"invoice-rows", TPage::Invoices,
+       [](std::string_view page) { benchmark::DoNotOptimize(ParseInvoiceEntries(page, format)); }},
       {"charset", TPage::Charset,
        [](std::string_view page) { benchmark::DoNotOptimize(ApplyCharsetRule(page)); }},
       {"refresh", TPage::Refresh,
@@ -74,9 +81,20 @@ const std::string& Page(TPage kind, std::size_t size) {
   return it->second;
 }
 
+// From 1 MiB up, each run reads a page that is not in the processor's caches: the runs take
+// turns over copies that fill 64 MiB, so that a 1 MiB page, which a cache holds, is measured
+// as a 16 MiB page is and the growth from one to the other is the parser's own.
+constexpr std::size_t kColdBytes = 64u << 20;
+
 void RunParser(benchmark::State& state, const TParser* parser, TPage kind, std::size_t size) {
   const std::string& page = Page(kind, size);
-  for (auto _ : state) parser->Run(page);
+  const std::size_t copies = size < (1u << 20) ? 1 : kColdBytes / size;
+  const std::vector<std::string> pages(copies, page);
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    parser->Run(pages[turn]);
+    turn = (turn + 1) % copies;
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
@@ -127,6 +145,11 @@ class TSummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed memory stays with the process, as it does in a program that has run for a while:
+  // otherwise the C library hands a large freed block back to the kernel, and every run of a
+  // 16 MiB page (but not of a 1 MiB one) pays for fresh pages of its output.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   for (const TParser& parser : Parsers()) {
     std::vector<TPage> pages = {parser.Realistic};
     pages.insert(pages.end(), std::begin(kHostilePages), std::end(kHostilePages));

@@ -69,6 +69,16 @@ run_cli() {
 run_curl() {
   curl -K "$work/curl.conf" >"$work/curl.out"
 }
+# The same requests trusting what the client trusts: the system's roots (the bundle libcurl was
+# built with) and the portal's CA. The client must load the system's roots, which costs about
+# 30 ms of parsing once per process; curl given only the portal's CA does not pay it.
+system_bundle=$(curl-config --ca 2>/dev/null || true)
+[[ -r "$system_bundle" ]] || system_bundle=/etc/ssl/certs/ca-certificates.crt
+cat "$system_bundle" "$work/ca.pem" >"$work/roots.pem"
+sed "s|^cacert = .*|cacert = \"$work/roots.pem\"|" "$work/curl.conf" >"$work/curl-roots.conf"
+run_curl-roots() {
+  curl -K "$work/curl-roots.conf" >"$work/curl-roots.out"
+}
 # The requests the portal logged after line $1 of its log.
 portal_requests() {
   tail -n +"$(($1 + 1))" "$work/portal.log" |
@@ -98,6 +108,8 @@ TIMEFORMAT='%3R %3U %3S'
 echo "$(machine_load) before"
 : >"$work/cli.ms"
 : >"$work/curl.ms"
+: >"$work/curl-roots.ms"
+: >"$work/ratio_roots_nowait"
 : >"$work/cli.cpu"
 : >"$work/curl.cpu"
 : >"$work/ratio"
@@ -105,19 +117,22 @@ echo "$(machine_load) before"
 : >"$work/ratio_cpu"
 for ((i = 0; i < pairs; ++i)); do
   # The order alternates, so that a drift of the machine's load falls on both sides alike.
-  for side in $( ((i % 2)) && echo "curl cli" || echo "cli curl"); do
+  for side in $( ((i % 2)) && echo "curl-roots curl cli" || echo "cli curl curl-roots"); do
     # Wall time, and the client's own processor time (user + system), which the load of a
     # shared machine disturbs less.
     { time "run_$side"; } 2>"$work/time"
     read -r real user sys <"$work/time"
     awk -v r="$real" 'BEGIN { printf "%.1f\n", r * 1000 }' >>"$work/$side.ms"
-    awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.1f\n", (u + s) * 1000 }' >>"$work/$side.cpu"
+    [[ $side == curl-roots ]] ||
+      awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.1f\n", (u + s) * 1000 }' >>"$work/$side.cpu"
   done
   cli=$(tail -n1 "$work/cli.ms")
   curl=$(tail -n1 "$work/curl.ms")
   awk -v a="$cli" -v b="$curl" -v w="$fixed_waits_ms" \
     'BEGIN { printf "%.4f\n", a / b; printf "%.4f\n", (a - w) / b > "/dev/stderr" }' \
     >>"$work/ratio" 2>>"$work/ratio_nowait"
+  awk -v a="$cli" -v b="$(tail -n1 "$work/curl-roots.ms")" -v w="$fixed_waits_ms" \
+    'BEGIN { printf "%.4f\n", (a - w) / b }' >>"$work/ratio_roots_nowait"
   awk -v a="$(tail -n1 "$work/cli.cpu")" -v b="$(tail -n1 "$work/curl.cpu")" \
     'BEGIN { printf "%.4f\n", a / b }' >>"$work/ratio_cpu"
 done
@@ -131,3 +146,5 @@ echo "ratio:                     $(summary 2 <"$work/ratio")"
 echo "ratio without the waits:   $(summary 2 <"$work/ratio_nowait")  (target <= 1.10;" \
   "waits: 6 x 10 ms command timer)"
 echo "processor ratio:           $(summary 2 <"$work/ratio_cpu")"
+echo "curl with the system roots and the portal's CA, ms: $(summary 1 <"$work/curl-roots.ms")"
+echo "ratio without the waits, against it:               $(summary 2 <"$work/ratio_roots_nowait")"

@@ -31,6 +31,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return bytes;
 }
 
+// A page that the statement's patterns could not search: nothing is printed.
+int Unreadable(TContext& context, const std::string& error) {
+  context.Err << "orvena-cli: stránku sa nepodarilo prečítať (" << error << ")\n";
+  return kExitFailed;
+}
+
 class TParseCommand final : public TCommand {
  public:
   CLI::App* Define(CLI::App& parent) override {
@@ -67,6 +73,7 @@ class TParseCommand final : public TCommand {
 
     if (kind_ == "usage") {
       const TUsagePage usage = ParseUsagePage(page);
+      if (!usage.Error.empty()) return Unreadable(context, usage.Error);
       if (json)
         out << TJson{{"contract", TextToJson(usage.Contract)},
                      {"rows", UsageRowsToJson(usage.Table)}}
@@ -75,13 +82,17 @@ class TParseCommand final : public TCommand {
       else
         WriteTsvRows(out, TStatementView::Vypis, ToViewRows(usage.Table));
     } else if (kind_ == "fast") {
-      const TUsageTable rows = ParseRychlyPage(page);
+      const TRychlyPage fast = ParseRychlyPage(page);
+      if (!fast.Error.empty()) return Unreadable(context, fast.Error);
+      const TUsageTable& rows = fast.Rows;
       if (json)
         out << TJson{{"rows", UsageRowsToJson(rows)}}.dump(2) << '\n';
       else
         WriteTsvRows(out, TStatementView::Rychly, ToViewRows(rows));
     } else if (kind_ == "invoices") {
-      const std::vector<TInvoiceEntry> entries = ReadInvoiceEntries(page);
+      const TInvoiceEntries read = ReadInvoiceEntries(page);
+      if (!read.Error.empty()) return Unreadable(context, read.Error);
+      const std::vector<TInvoiceEntry>& entries = read.Entries;
       std::vector<TInvoiceRow> rows;
       for (const auto& entry : entries)
         rows.push_back(InvoiceRow(entry, TNumberFormat::FromLocale()));
@@ -91,6 +102,7 @@ class TParseCommand final : public TCommand {
         WriteTsvRows(out, TStatementView::Faktury, ToViewRows(rows));
     } else {
       const TContractList contracts = ParseContractList(page);
+      if (!contracts.Error.empty()) return Unreadable(context, contracts.Error);
       if (json) {
         TJson pending = TJson::array();
         for (const auto& id : contracts.Pending) pending.push_back(Cp1250ToUtf8(id));

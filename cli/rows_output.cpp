@@ -135,14 +135,7 @@ TJson TextToJson(const std::optional<std::string>& text) {
 
 void WriteTsvRows(std::ostream& out, TStatementView view, const std::vector<TViewRow>& rows) {
   std::string text;
-  if (view == TStatementView::Faktury) {
-    const auto& captions = InvoiceColumnCaptions();
-    for (std::size_t i = 0; i < captions.size(); ++i) {
-      if (i > 0) text += '\t';
-      text += captions[i];
-    }
-    text += '\n';
-  }
+  if (view == TStatementView::Faktury) text.append(InvoiceCaptionLine()).append("\n");
   for (const auto& row : rows) {
     text += TrimTrailingBlanks(row.Caption);
     for (const auto& subItem : row.SubItems) text.append("\t").append(subItem);

@@ -3,10 +3,12 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -48,8 +50,35 @@ bool IsNumberText(std::string_view text) {
   return true;
 }
 
+// A plain decimal (digits with at most one point, 15 digits at most) as from_chars reads it:
+// the digits as an integer over a power of ten, both exact in a double, so that the one
+// rounding of the division gives the correctly rounded value that from_chars gives.
+std::optional<double> ParsePlainDecimal(std::string_view text) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t digits = 0;
+  int count = 0;
+  int decimals = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+    if (count > 15) return std::nullopt;
+  }
+  if (count == 0) return std::nullopt;
+  return static_cast<double>(digits) / kPowersOfTen[decimals];
+}
+
 // The text as a number with "." as the decimal separator, whatever the locale says.
 std::optional<double> ParseDecimal(std::string_view text) {
+  if (const auto plain = ParsePlainDecimal(text)) return plain;
   if (!IsNumberText(text)) return std::nullopt;
   if (text.front() == '+' && text.size() > 1 && text[1] != '-') text.remove_prefix(1);
   double value = 0;
@@ -60,7 +89,9 @@ std::optional<double> ParseDecimal(std::string_view text) {
 
 // To hundredths, an exact half going to the even neighbour.
 long double RoundToCents(long double value) {
-  return std::nearbyint(value / 0.01L) * 0.01L;
+  // rint rounds as nearbyint does; it may also raise the inexact flag, which nothing reads,
+  // and spares saving and restoring the floating-point environment for every amount.
+  return std::rint(value / 0.01L) * 0.01L;
 }
 
 std::optional<std::chrono::year_month_day> ParseDate8(std::string_view text) {
@@ -79,34 +110,70 @@ std::optional<std::chrono::year_month_day> ParseDate8(std::string_view text) {
   return date;
 }
 
-std::string DottedDate(const std::chrono::year_month_day& date) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof(buffer), "%02u.%02u.%04d", static_cast<unsigned>(date.day()),
-                static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
-  return buffer;
+// "00" to "99", two characters each.
+constexpr auto kTwoDigits = [] {
+  std::array<char, 200> digits{};
+  for (int i = 0; i < 100; ++i) {
+    digits[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    digits[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
+// Two digits of `value` (0..99) at `out`.
+void PutTwoDigits(char* out, unsigned value) {
+  std::memcpy(out, &kTwoDigits[2 * (value % 100)], 2);
+}
+
+// Four digits of a year 1..9999 at `out`.
+void PutYear(char* out, int year) {
+  PutTwoDigits(out, static_cast<unsigned>(year / 100));
+  PutTwoDigits(out + 2, static_cast<unsigned>(year % 100));
+}
+
+// A date as "dd.mm.yyyy" at `out` (ten characters). The years of the dates here stay within
+// 0..9999: they come from eight digits, one month at most before them.
+void PutDottedDate(char* out, const std::chrono::year_month_day& date) {
+  PutTwoDigits(out, static_cast<unsigned>(date.day()));
+  out[2] = '.';
+  PutTwoDigits(out + 3, static_cast<unsigned>(date.month()));
+  out[5] = '.';
+  PutYear(out + 6, static_cast<int>(date.year()));
 }
 
 std::string IsoText(const std::chrono::year_month_day& date) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof(buffer), "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return buffer;
+  std::string out(10, '-');
+  PutYear(out.data(), static_cast<int>(date.year()));
+  PutTwoDigits(out.data() + 5, static_cast<unsigned>(date.month()));
+  PutTwoDigits(out.data() + 8, static_cast<unsigned>(date.day()));
+  return out;
 }
 
 // The billing period that ends the day before the issue date and begins one calendar month
 // earlier.
+unsigned DaysInMonth(const std::chrono::year_month& month) {
+  return static_cast<unsigned>(std::chrono::year_month_day_last{month / std::chrono::last}.day());
+}
+
+// The billing period that ends the day before the issue date and begins one calendar month
+// earlier. Reckoned on the calendar fields: counting days from an epoch costs more here
+// than the rest of an invoice row.
 std::optional<std::pair<std::chrono::year_month_day, std::chrono::year_month_day>> PeriodOf(
     std::string_view text) {
   using namespace std::chrono;
   const auto issue = ParseDate8(text);
   if (!issue) return std::nullopt;
-  const year_month_day end{sys_days{*issue} - days{1}};
-  const year_month previous = year_month{end.year(), end.month()} - months{1};
+  const year_month issueMonth{issue->year(), issue->month()};
+  const year_month endMonth = issue->day() > day{1} ? issueMonth : issueMonth - months{1};
+  const year_month_day end{
+      endMonth / (issue->day() > day{1} ? issue->day() - days{1} : day{DaysInMonth(endMonth)})};
+  const year_month previous = endMonth - months{1};
   // The same day one month back may not exist (30 March -> 30 February): take that
-  // month's last day instead.
-  year_month_day from{previous.year(), previous.month(), end.day()};
-  if (!from.ok()) from = year_month_day{previous / last};
-  const year_month_day start{sys_days{from} + days{1}};
+  // month's last day instead, so the period starts on the first of the next month.
+  const unsigned previousDays = DaysInMonth(previous);
+  const year_month_day start = static_cast<unsigned>(end.day()) < previousDays
+                                   ? previous / (end.day() + days{1})
+                                   : (previous + months{1}) / day{1};
   return std::pair{start, end};
 }
 
@@ -123,23 +190,27 @@ TNumberFormat TNumberFormat::FromLocale() {
   format.Decimal = SeparatorToCp1250(nl_langinfo_l(RADIXCHAR, locale), codeset);
   format.Thousands = SeparatorToCp1250(nl_langinfo_l(THOUSEP, locale), codeset);
   freelocale(locale);
-  if (format.Decimal.empty()) format.Decimal = ".";
+  if (format.Decimal.empty()) format.Decimal.assign(1, '.');
   return format;
 }
 
 std::string FormatDate(std::string_view text) {
   if (text.size() != 8) return {};
-  std::string out;
-  out.reserve(10);
-  out.append(text.substr(6, 2)).append(".").append(text.substr(4, 2)).append(".");
-  out.append(text.substr(0, 4));
+  std::string out(10, '.');
+  std::memcpy(out.data(), text.data() + 6, 2);
+  std::memcpy(out.data() + 3, text.data() + 4, 2);
+  std::memcpy(out.data() + 6, text.data(), 4);
   return out;
 }
 
 std::string FormatPeriod(std::string_view text) {
   const auto period = PeriodOf(text);
   if (!period) return {};
-  return DottedDate(period->first) + " - " + DottedDate(period->second);
+  std::string out(23, ' ');
+  PutDottedDate(out.data(), period->first);
+  out[11] = '-';
+  PutDottedDate(out.data() + 13, period->second);
+  return out;
 }
 
 std::string IsoDate(std::string_view text) {
@@ -153,7 +224,69 @@ std::optional<std::pair<std::string, std::string>> IsoPeriod(std::string_view te
   return std::pair{IsoText(period->first), IsoText(period->second)};
 }
 
-std::string FormatNumber2(long double value, const TNumberFormat& format) {
+namespace {
+
+// |value| in hundredths, rounded as printf's "%.2Lf" rounds it (the exact binary value, a tie
+// going to the even neighbour); nothing where this shortcut cannot be sure, which leaves the
+// exact conversion to decide. It reckons in double precision, which is fast: below 10^10 the
+// hundredths come out less than 3 * 10^-4 off, so only a value within 10^-3 of a half may
+// round either way. Amounts of cents, as the conversions give them, are never near one.
+std::optional<std::uint64_t> HundredthsOf(long double value) {
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (!(magnitude < 1e10)) return std::nullopt;  // NaN too
+  const double scaled = magnitude * 100.0;
+  const auto whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) < 1e-3) return std::nullopt;
+  return whole + (fraction > 0.5 ? 1 : 0);
+}
+
+// Appends the number `digits` (an optional minus sign, digits, an optional point and its
+// decimals) with the separators of `format`.
+void AppendGrouped(std::string& out, std::string_view digits, const TNumberFormat& format) {
+  if (!digits.empty() && digits.front() == '-') {
+    out += '-';
+    digits.remove_prefix(1);
+  }
+  const auto point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += format.Thousands;
+    out += whole[i];
+  }
+  if (point != std::string_view::npos) out.append(format.Decimal).append(digits.substr(point + 1));
+}
+
+// Appends `hundredths` as a number with two decimals and the separators of `format`, written
+// from its last digit back.
+void AppendHundredths(std::string& out, std::uint64_t hundredths, bool negative,
+                      const TNumberFormat& format) {
+  // At most 10^12 hundredths: 11 digits before the point, so 3 thousands separators.
+  char text[64];
+  char* const end = text + sizeof(text);
+  char* p = end;
+  const auto put = [&p](std::string_view separator) {
+    for (auto c = separator.rbegin(); c != separator.rend(); ++c) *--p = *c;
+  };
+  *--p = static_cast<char>('0' + hundredths % 10);
+  *--p = static_cast<char>('0' + hundredths / 10 % 10);
+  put(format.Decimal);
+  std::uint64_t whole = hundredths / 100;
+  for (int digit = 0;; ++digit) {
+    if (digit > 0 && digit % 3 == 0) put(format.Thousands);
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+    if (whole == 0) break;
+  }
+  if (negative) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+void AppendNumber2(std::string& out, long double value, const TNumberFormat& format) {
+  // The separators of a regional setting are a character or two; longer ones take the long way.
+  if (format.Decimal.size() <= 4 && format.Thousands.size() <= 4)
+    if (const auto hundredths = HundredthsOf(value))
+      return AppendHundredths(out, *hundredths, std::signbit(value), format);
   // std::to_chars writes the digits whatever the process locale says: a window toolkit sets
   // LC_NUMERIC from the environment, and printf would then put a comma before the decimals.
   // The buffer grows for amounts of hundreds or thousands of digits.
@@ -167,19 +300,14 @@ std::string FormatNumber2(long double value, const TNumberFormat& format) {
     }
     buffer.resize(buffer.size() * 4);
   }
-  std::string_view digits(buffer);
+  AppendGrouped(out, buffer, format);
+}
+
+}  // namespace
+
+std::string FormatNumber2(long double value, const TNumberFormat& format) {
   std::string out;
-  if (!digits.empty() && digits.front() == '-') {
-    out += '-';
-    digits.remove_prefix(1);
-  }
-  const auto point = digits.find('.');
-  const std::string_view whole = digits.substr(0, point);
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) out += format.Thousands;
-    out += whole[i];
-  }
-  if (point != std::string_view::npos) out.append(format.Decimal).append(digits.substr(point + 1));
+  AppendNumber2(out, value, format);
   return out;
 }
 
@@ -202,8 +330,13 @@ std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat&
     if (const auto dot = out.find('.'); dot != std::string::npos) out[dot] = ',';
     return out + "0";
   }
-  return FormatNumber2(amount->Euro, format) + std::string(" € / "_w) +
-         FormatNumber2(amount->Koruna, format) + " Sk";
+  std::string out;
+  out.reserve(32);
+  AppendNumber2(out, amount->Euro, format);
+  out += " € / "_w;
+  AppendNumber2(out, amount->Koruna, format);
+  out += " Sk";
+  return out;
 }
 
 }  // namespace orvena

@@ -3,6 +3,8 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace orvena {
@@ -18,70 +20,154 @@ struct TMatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
+struct TMatchContextDeleter {
+  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+
 }  // namespace
+
+TMatch::TMatch(std::string_view subject, const std::size_t* offsets, std::size_t count,
+               std::size_t set)
+    : subject_(subject), count_(count) {
+  std::size_t* out = inline_.data();
+  if (count > kInline) {
+    heap_.resize(count);
+    out = heap_.data();
+  }
+  const std::size_t kept = std::min(count, set * 2);
+  std::copy(offsets, offsets + kept, out);
+  std::fill(out + kept, out + count, kUnset);
+}
 
 bool TMatch::Matched(int group) const {
   const auto i = static_cast<std::size_t>(group) * 2;
-  return group >= 0 && i + 1 < offsets_.size() && offsets_[i] != kUnset;
+  return group >= 0 && i + 1 < count_ && Offsets()[i] != kUnset;
 }
 
 std::string_view TMatch::Group(int group) const {
   if (!Matched(group)) return {};
-  const auto i = static_cast<std::size_t>(group) * 2;
-  return subject_.substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+  const std::size_t* offsets = Offsets() + static_cast<std::size_t>(group) * 2;
+  return subject_.substr(offsets[0], offsets[1] - offsets[0]);
 }
 
 std::size_t TMatch::GroupLastPosition(int group) const {
   if (!Matched(group)) return 0;
-  const auto i = static_cast<std::size_t>(group) * 2;
-  return offsets_[i + 1] > offsets_[i] ? offsets_[i + 1] : 0;
+  const std::size_t* offsets = Offsets() + static_cast<std::size_t>(group) * 2;
+  return offsets[1] > offsets[0] ? offsets[1] : 0;
 }
 
 void TRegex::TCodeDeleter::operator()(void* code) const {
   pcre2_code_free(AsCode(code));
 }
 
-TRegex::TRegex(std::string_view pattern, bool caseless) {
+namespace {
+
+pcre2_code* Compile(std::string_view pattern, std::uint32_t options, std::string& error) {
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  auto* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                             caseless ? PCRE2_CASELESS : 0, &errorCode, &errorOffset, nullptr);
+  auto* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                             &errorCode, &errorOffset, nullptr);
   if (code == nullptr) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(errorCode, message, sizeof(message));
-    error_ = reinterpret_cast<const char*>(message);
-    error_ += " at offset " + std::to_string(errorOffset);
-    return;
+    error = reinterpret_cast<const char*>(message);
+    error += " at offset " + std::to_string(errorOffset);
+    return nullptr;
   }
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter on failure
+  return code;
+}
+
+// One match block and one match context per thread, reused by every search: a parser that
+// matches once per table cell would otherwise allocate and free them for every cell.
+struct TThreadMatchState {
+  std::unique_ptr<pcre2_match_data, TMatchDataDeleter> Data;
+  std::uint32_t Pairs = 0;
+  std::unique_ptr<pcre2_match_context, TMatchContextDeleter> Context{
+      pcre2_match_context_create(nullptr)};
+
+  pcre2_match_data* DataFor(std::uint32_t pairs) {
+    if (!Data || Pairs < pairs) {
+      Pairs = std::max<std::uint32_t>(pairs, 16);
+      Data.reset(pcre2_match_data_create(Pairs, nullptr));
+      if (!Data) Pairs = 0;
+    }
+    return Data.get();
+  }
+};
+
+TThreadMatchState& ThreadMatchState() {
+  thread_local TThreadMatchState state;
+  return state;
+}
+
+}  // namespace
+
+TRegex::TRegex(std::string_view pattern, bool caseless) {
+  const std::uint32_t options = caseless ? PCRE2_CASELESS : 0;
+  auto* code = Compile(pattern, options, error_);
+  if (code == nullptr) return;
   codeOwner_.reset(code);
   code_ = code;
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups_);
+  // Compiled again anchored: an anchored search asked for at match time would leave the
+  // compiled code for the interpreter.
+  anchoredOwner_.reset(Compile(pattern, options | PCRE2_ANCHORED, error_));
+  const auto jitSize = [](void* compiled) {
+    std::size_t size = 0;
+    if (compiled != nullptr) pcre2_pattern_info(AsCode(compiled), PCRE2_INFO_JITSIZE, &size);
+    return size;
+  };
+  compiled_ = jitSize(code_) > 0 && jitSize(anchoredOwner_.get()) > 0;
 }
 
 TRegex::~TRegex() = default;
 TRegex::TRegex(TRegex&&) noexcept = default;
 TRegex& TRegex::operator=(TRegex&&) noexcept = default;
 
-std::optional<TMatch> TRegex::Search(std::string_view subject, std::size_t start) const {
-  if (code_ == nullptr || start == 0 || start > subject.size() + 1) return std::nullopt;
-  std::unique_ptr<pcre2_match_data, TMatchDataDeleter> data(
-      pcre2_match_data_create_from_pattern(AsCode(code_), nullptr));
-  if (!data) return std::nullopt;
-  const int rc = pcre2_match(AsCode(code_), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                             subject.size(), start - 1, 0, data.get(), nullptr);
-  if (rc < 0) return std::nullopt;
-  std::uint32_t groups = 0;
-  pcre2_pattern_info(AsCode(code_), PCRE2_INFO_CAPTURECOUNT, &groups);
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-  const std::uint32_t pairs = pcre2_get_ovector_count(data.get());
-  std::vector<std::size_t> offsets((groups + 1) * 2, kUnset);
-  for (std::uint32_t g = 0; g <= groups && g < pairs; ++g) {
-    // Groups past the highest one that matched (rc) are unset.
-    if (static_cast<int>(g) >= rc || ovector[2 * g] == PCRE2_UNSET) continue;
-    offsets[2 * g] = ovector[2 * g];
-    offsets[2 * g + 1] = ovector[2 * g + 1];
+TSearchResult TRegex::Search(std::string_view subject, std::size_t start,
+                             const TSearchLimits& limits) const {
+  return Run(code_, subject, start, limits);
+}
+
+TSearchResult TRegex::MatchAt(std::string_view subject, std::size_t start,
+                              const TSearchLimits& limits) const {
+  return Run(anchoredOwner_.get(), subject, start, limits);
+}
+
+TSearchResult TRegex::Run(void* code, std::string_view subject, std::size_t start,
+                          const TSearchLimits& limits) const {
+  if (code == nullptr || start == 0 || start > subject.size() + 1) return {};
+  TThreadMatchState& state = ThreadMatchState();
+  pcre2_match_data* data = state.DataFor(groups_ + 1);
+  pcre2_match_context* context = nullptr;
+  if (limits.MatchLimit != 0) {
+    context = state.Context.get();
+    if (context) pcre2_set_match_limit(context, limits.MatchLimit);
   }
-  return TMatch(subject, std::move(offsets));
+  if (data == nullptr || (limits.MatchLimit != 0 && context == nullptr))
+    return TSearchResult::Failure("no memory for the search");
+  // The compiled code counts its work its own way; a caller's limit is counted as the
+  // interpreter counts it, the same on every platform, so such a search runs there.
+  const std::uint32_t options = limits.MatchLimit != 0 ? PCRE2_NO_JIT : 0;
+  const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  // The machine code's own entry skips the checks of the general one, which cost more than
+  // a short match.
+  const int rc =
+      compiled_ && options == 0
+          ? pcre2_jit_match(AsCode(code), bytes, subject.size(), start - 1, 0, data, nullptr)
+          : pcre2_match(AsCode(code), bytes, subject.size(), start - 1, options, data, context);
+  if (rc == PCRE2_ERROR_NOMATCH) return {};
+  if (rc < 0) {
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(rc, message, sizeof(message));
+    return TSearchResult::Failure(reinterpret_cast<const char*>(message));
+  }
+  // A group that took no part has PCRE2_UNSET, which is kUnset; the pairs past the highest
+  // group that matched (rc) are not read.
+  static_assert(PCRE2_UNSET == kUnset);
+  return TSearchResult(subject, pcre2_get_ovector_pointer(data), (groups_ + 1) * 2,
+                       static_cast<std::size_t>(rc));
 }
 
 }  // namespace orvena

@@ -2,28 +2,32 @@
 // library has it). Positions are 1-based, as the page parsers count them.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvena {
 
 class TMatch {
  public:
-  TMatch(std::string_view subject, std::vector<std::size_t> offsets)
-      : subject_(subject), offsets_(std::move(offsets)) {}
+  // `offsets` holds start/end pairs, SIZE_MAX for an unset group; the pairs from `set` on are
+  // taken as unset whatever they hold.
+  TMatch(std::string_view subject, const std::size_t* offsets, std::size_t count, std::size_t set);
 
   // 1-based position of the first character of the whole match.
-  std::size_t Position() const { return offsets_[0] + 1; }
-  std::size_t Length() const { return offsets_[1] - offsets_[0]; }
+  std::size_t Position() const { return Offsets()[0] + 1; }
+  std::size_t Length() const { return Offsets()[1] - Offsets()[0]; }
   // 1-based position of the last character of the whole match (of an empty match: Position).
-  std::size_t LastPosition() const { return Length() == 0 ? Position() : offsets_[1]; }
+  std::size_t LastPosition() const { return Length() == 0 ? Position() : Offsets()[1]; }
 
   // Number of capturing groups of the pattern.
-  int GroupCount() const { return static_cast<int>(offsets_.size() / 2) - 1; }
+  int GroupCount() const { return static_cast<int>(count_ / 2) - 1; }
   bool Matched(int group) const;
   // The text of group n (0 = the whole match); empty when the group took no part.
   std::string_view Group(int group) const;
@@ -31,8 +35,52 @@ class TMatch {
   std::size_t GroupLastPosition(int group) const;
 
  private:
+  const std::size_t* Offsets() const { return count_ <= kInline ? inline_.data() : heap_.data(); }
+
+  // Most patterns have few groups: their offsets stay in the match, without an allocation
+  // per match, which a parser that matches once per table cell would pay for every cell.
+  static constexpr std::size_t kInline = 24;
   std::string_view subject_;
-  std::vector<std::size_t> offsets_;  // start/end pairs, SIZE_MAX for an unset group
+  std::size_t count_ = 0;
+  std::array<std::size_t, kInline> inline_;  // the first count_ hold the offsets
+  std::vector<std::size_t> heap_;
+};
+
+// What a search found: a match, nothing, or a failure of the matcher (a match or depth limit
+// reached on a page that makes it backtrack too much, or no memory). A failure is not "no
+// match": a caller that takes it for one would read a page it could not search as a page
+// without the text.
+class TSearchResult {
+ public:
+  TSearchResult() = default;
+  explicit TSearchResult(TMatch match) : match_(std::move(match)) {}
+  // The match built in place: a search returns it without copying its offsets again.
+  TSearchResult(std::string_view subject, const std::size_t* offsets, std::size_t count,
+                std::size_t set) {
+    match_.emplace(subject, offsets, count, set);
+  }
+  static TSearchResult Failure(std::string error) {
+    TSearchResult result;
+    result.error_ = std::move(error);
+    return result;
+  }
+
+  explicit operator bool() const { return match_.has_value(); }
+  const TMatch& operator*() const { return *match_; }
+  const TMatch* operator->() const { return &*match_; }
+
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::optional<TMatch> match_;
+  std::string error_;
+};
+
+// Bounds on the work of one search; 0 keeps the library's own. A search with a bound of its
+// own runs in the library's interpreter, which counts the same way on every platform.
+struct TSearchLimits {
+  std::uint32_t MatchLimit = 0;
 };
 
 class TRegex {
@@ -46,15 +94,28 @@ class TRegex {
   bool Valid() const { return code_ != nullptr; }
   const std::string& Error() const { return error_; }
 
-  // The first match that starts at or after the 1-based position `start`.
-  std::optional<TMatch> Search(std::string_view subject, std::size_t start = 1) const;
+  // The first match that starts at or after the 1-based position `start`; a failure of the
+  // matcher is reported as such (Failed()), never as "no match".
+  TSearchResult Search(std::string_view subject, std::size_t start = 1,
+                       const TSearchLimits& limits = {}) const;
+  // The match that starts exactly at the 1-based position `start`, if there is one. A caller
+  // that finds the candidates of a pattern with a fast search of its literal start checks
+  // each here; handing in a prefix of the page bounds where the pattern may look.
+  TSearchResult MatchAt(std::string_view subject, std::size_t start,
+                        const TSearchLimits& limits = {}) const;
 
  private:
   struct TCodeDeleter {
     void operator()(void* code) const;
   };
+  TSearchResult Run(void* code, std::string_view subject, std::size_t start,
+                    const TSearchLimits& limits) const;
+
   std::unique_ptr<void, TCodeDeleter> codeOwner_;
+  std::unique_ptr<void, TCodeDeleter> anchoredOwner_;  // the same pattern, compiled anchored
   void* code_ = nullptr;
+  std::uint32_t groups_ = 0;  // capturing groups of the pattern
+  bool compiled_ = false;     // both codes run as machine code
   std::string error_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/page_scan.h"
 #include "common/text.h"
 
 namespace orvena {
@@ -18,14 +19,13 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Finds "CHARSET=" as the upper-cased body would show it, without copying the body.
+// Finds "CHARSET=" as the upper-cased body would show it, without copying the body: memchr
+// finds each "=", and the first one after "charset" in any case ends the first marker.
 std::size_t FindMarker(std::string_view body) {
-  if (body.size() < kMarker.size()) return std::string_view::npos;
-  for (std::size_t i = 0; i + kMarker.size() <= body.size(); ++i) {
-    std::size_t k = 0;
-    while (k < kMarker.size() && Upper(body[i + k]) == kMarker[k]) ++k;
-    if (k == kMarker.size()) return i;
-  }
+  constexpr std::size_t kName = kMarker.size() - 1;
+  for (std::size_t equals = scan::FindChar(body, '=', kName); equals != scan::npos;
+       equals = scan::FindChar(body, '=', equals + 1))
+    if (scan::StartsWithCaseless(body, equals - kName, "charset")) return equals - kName;
   return std::string_view::npos;
 }
 

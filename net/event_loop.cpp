@@ -24,6 +24,7 @@ void TEventLoop::WorkerFinished() {
   // and the condition variable with it.
   std::lock_guard lock(mutex_);
   --liveWorkers_;
+  ++workerEnds_;
   wake_.notify_all();
 }
 
@@ -81,8 +82,11 @@ bool TEventLoop::RunOne(TClock::time_point until) {
       if (quit_ || now >= until) return false;
       auto wakeAt = until;
       if (!timers_.empty() && timers_.begin()->first < wakeAt) wakeAt = timers_.begin()->first;
+      const auto ends = workerEnds_;
       wake_.wait_until(lock, wakeAt);
-      if (quit_) return false;
+      // A worker that ended may be what the caller waits for: it looks again at once rather
+      // than at the end of its wait, which would add up to a poll interval to every download.
+      if (quit_ || workerEnds_ != ends) return false;
       if (TClock::now() >= until && tasks_.empty() &&
           (timers_.empty() || timers_.begin()->first > TClock::now()))
         return false;

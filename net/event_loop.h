@@ -43,8 +43,8 @@ class TEventLoop final : public TUiThread {
   int LiveWorkers() const;
 
  private:
-  // Runs at most one due task or timer, waiting up to `until` for one. Returns false when
-  // nothing ran.
+  // Runs at most one due task or timer, waiting up to `until` for one, or until a worker
+  // finishes. Returns false when nothing ran.
   bool RunOne(TClock::time_point until);
 
   mutable std::mutex mutex_;
@@ -53,6 +53,7 @@ class TEventLoop final : public TUiThread {
   std::multimap<TClock::time_point, std::pair<std::uint64_t, std::function<void()>>> timers_;
   std::uint64_t nextTimerId_ = 1;
   int liveWorkers_ = 0;
+  std::uint64_t workerEnds_ = 0;  // workers that have finished, for RunOne to notice
   bool quit_ = false;
 };
 

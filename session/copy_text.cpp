@@ -43,17 +43,20 @@ const std::array<std::string_view, 6>& InvoiceColumnCaptions() {
   return captions;
 }
 
+std::string InvoiceCaptionLine() {
+  std::string line;
+  for (const std::string_view caption : InvoiceColumnCaptions()) {
+    if (!line.empty()) line += '\t';
+    line += caption;
+  }
+  return line;
+}
+
 std::string CopyText(TStatementView view, const std::vector<TViewRow>& rows,
                      std::string_view lineEnd) {
   std::string text;
-  if (view == TStatementView::Faktury) {
-    const auto& captions = InvoiceColumnCaptions();
-    for (std::size_t i = 0; i < captions.size(); ++i) {
-      if (i > 0) text += '\t';
-      text += captions[i];
-    }
-    text.append(lineEnd).append(101, '-').append(lineEnd);
-  }
+  if (view == TStatementView::Faktury)
+    text.append(InvoiceCaptionLine()).append(lineEnd).append(101, '-').append(lineEnd);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) text.append(lineEnd);
     text += rows[r].Caption;

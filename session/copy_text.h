@@ -26,6 +26,8 @@ std::string_view TabCaption(TStatementView view);
 
 // The six column captions of lvFaktury.
 const std::array<std::string_view, 6>& InvoiceColumnCaptions();
+// The same captions as one line, separated by tabs, without a line end.
+std::string InvoiceCaptionLine();
 
 // The copied text of a list: for the invoices a caption line and a line of 101 hyphens first,
 // then one line per row (caption, then a tab before each sub-item). Lines are separated by

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/page_scan.h"
 #include "common/regex.h"
 #include "common/text.h"
 #include "session/usage_parser.h"
@@ -31,23 +32,32 @@ const std::array<TRegex, 2>& FigurePatterns() {
 }  // namespace
 
 TRychlyPageKind ClassifyRychlyPage(std::string_view page) {
-  if (page.find(kRejectedMarker) != std::string_view::npos) return TRychlyPageKind::Rejected;
-  if (page.find(kDateCaption) != std::string_view::npos) return TRychlyPageKind::Statement;
+  if (scan::Find(page, kRejectedMarker) != scan::npos) return TRychlyPageKind::Rejected;
+  if (scan::Find(page, kDateCaption) != scan::npos) return TRychlyPageKind::Statement;
   return TRychlyPageKind::Missing;
 }
 
-TUsageTable ParseRychlyPage(std::string_view page) {
-  TUsageTable rows;
-  TUsageRow date{std::string(kDateCaption), std::nullopt};
-  if (const auto m = DatePattern().Search(page)) date.Value = std::string(m->Group(1));
-  rows.push_back(std::move(date));
+TRychlyPage ParseRychlyPage(std::string_view page, const TSearchLimits& limits) {
+  // Three searches of the whole page, each linear: every caption holds a ">", so the tag
+  // scans after two captions never overlap.
+  const TSearchResult date = DatePattern().Search(page, 1, limits);
+  const std::array<TSearchResult, 2> figures = {FigurePatterns()[0].Search(page, 1, limits),
+                                                FigurePatterns()[1].Search(page, 1, limits)};
+  TRychlyPage result;
+  for (const TSearchResult* search : {&date, &figures[0], &figures[1]})
+    if (search->Failed()) {
+      result.Error = search->Error();
+      return result;
+    }
+  TUsageTable& rows = result.Rows;
+  rows.push_back({std::string(kDateCaption), std::nullopt});
+  if (date) rows.back().Value = std::string(date->Group(1));
   rows.push_back({std::string(kHeadingCaption), std::string(kHeadingValue)});
   for (std::size_t i = 0; i < kFigureCaptions.size(); ++i) {
-    TUsageRow row{std::string(kFigureCaptions[i]), std::nullopt};
-    if (const auto m = FigurePatterns()[i].Search(page)) row.Value = std::string(m->Group(1));
-    rows.push_back(std::move(row));
+    rows.push_back({std::string(kFigureCaptions[i]), std::nullopt});
+    if (figures[i]) rows.back().Value = std::string(figures[i]->Group(1));
   }
-  return rows;
+  return result;
 }
 
 }  // namespace orvena

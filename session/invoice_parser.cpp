@@ -1,5 +1,9 @@
 #include "session/invoice_parser.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "common/page_scan.h"
 #include "common/regex.h"
 
 namespace orvena {
@@ -16,38 +20,85 @@ const TRegex& EntryPattern() {
   return re;
 }
 
-}  // namespace
+// The texts of one entry that a row shows, as they stand in the page.
+struct TEntryView {
+  std::string_view VariableSymbol, Amount, AmountDue, Issued, DueDate, Currency;
+};
 
-std::optional<std::string> FindRootNode(std::string_view page) {
-  if (const auto m = RootNodePattern().Search(page)) return std::string(m->Group(1));
-  return std::nullopt;
+// No more entries than opening brackets, nor than the page holds at 25 bytes, the shortest
+// entry. Reserving that much only claims address space: the memory a vector does not fill is
+// never touched, while growing it would copy every entry read so far, again and again.
+std::size_t MostEntries(std::string_view page) {
+  std::size_t brackets = 0;
+  for (std::size_t at = scan::FindChar(page, '['); at != scan::npos;
+       at = scan::FindChar(page, '[', at + 1))
+    ++brackets;
+  return std::min(brackets, page.size() / 25);
 }
 
-std::vector<TInvoiceEntry> ReadInvoiceEntries(std::string_view page) {
-  std::vector<TInvoiceEntry> entries;
+// Calls `take` with every entry of the page, in page order; the error of the pattern when it
+// failed to search the page (what was taken before stands), else empty.
+template <typename TTake>
+std::string ForEachEntry(std::string_view page, const TSearchLimits& limits, TTake take) {
   std::size_t position = 1;
-  while (const auto m = EntryPattern().Search(page, position)) {
-    // Restart at the closing bracket: an entry begins with an opening one, so none is read twice.
+  for (;;) {
+    const auto m = EntryPattern().Search(page, position, limits);
+    if (m.Failed()) return m.Error();
+    if (!m) return {};
+    take(TEntryView{m->Group(3), m->Group(4), m->Group(5), m->Group(6), m->Group(8), m->Group(9)});
+    // Restart at the closing bracket: an entry begins with an opening one, so none is read
+    // twice.
     position = m->LastPosition();
-    if (m->GroupCount() < 9) continue;
-    entries.push_back({std::string(m->Group(3)), std::string(m->Group(4)), std::string(m->Group(5)),
-                       std::string(m->Group(6)), std::string(m->Group(8)),
-                       std::string(m->Group(9))});
   }
-  return entries;
+}
+
+TInvoiceRow RowOf(const TEntryView& entry, const TNumberFormat& format) {
+  const bool isSkk = entry.Currency == "SKK";
+  TInvoiceRow row;
+  row.Caption = FormatPeriod(entry.Issued);
+  row.SubItems.reserve(5);
+  row.SubItems.push_back(FormatAmount(entry.Amount, isSkk, format));
+  row.SubItems.push_back(FormatAmount(entry.AmountDue, isSkk, format));
+  row.SubItems.push_back(FormatDate(entry.Issued));
+  row.SubItems.push_back(FormatDate(entry.DueDate));
+  row.SubItems.emplace_back(entry.VariableSymbol);
+  return row;
+}
+
+}  // namespace
+
+TRootNode FindRootNode(std::string_view page, const TSearchLimits& limits) {
+  TRootNode result;
+  const auto m = RootNodePattern().Search(page, 1, limits);
+  if (m.Failed())
+    result.Error = m.Error();
+  else if (m)
+    result.Id = std::string(m->Group(1));
+  return result;
+}
+
+TInvoiceEntries ReadInvoiceEntries(std::string_view page, const TSearchLimits& limits) {
+  TInvoiceEntries result;
+  result.Entries.reserve(MostEntries(page));
+  result.Error = ForEachEntry(page, limits, [&](const TEntryView& e) {
+    result.Entries.push_back({std::string(e.VariableSymbol), std::string(e.Amount),
+                              std::string(e.AmountDue), std::string(e.Issued),
+                              std::string(e.DueDate), std::string(e.Currency)});
+  });
+  if (!result.Error.empty()) result.Entries.clear();
+  return result;
 }
 
 TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format) {
-  return {FormatPeriod(entry.Issued),
-          {FormatAmount(entry.Amount, entry.IsSkk(), format),
-           FormatAmount(entry.AmountDue, entry.IsSkk(), format), FormatDate(entry.Issued),
-           FormatDate(entry.DueDate), entry.VariableSymbol}};
+  return RowOf({entry.VariableSymbol, entry.Amount, entry.AmountDue, entry.Issued, entry.DueDate,
+                entry.Currency},
+               format);
 }
 
 std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format) {
   std::vector<TInvoiceRow> rows;
-  for (const TInvoiceEntry& entry : ReadInvoiceEntries(page))
-    rows.push_back(InvoiceRow(entry, format));
+  rows.reserve(MostEntries(page));
+  ForEachEntry(page, {}, [&](const TEntryView& e) { rows.push_back(RowOf(e, format)); });
   return rows;
 }
 

@@ -17,6 +17,7 @@
 #include "net/http_thread.h"
 #include "session/random_source.h"
 #include "session/session_host.h"
+#include "session/usage_parser.h"
 
 namespace orvena {
 
@@ -66,6 +67,8 @@ class TSession {
   // amounts (by default a clock-seeded generator and the user's locale).
   void SetRandomSource(std::unique_ptr<TRandomSource> source) { random_ = std::move(source); }
   void SetNumberFormat(TNumberFormat format) { numberFormat_ = std::move(format); }
+  // For tests: the bounds of the statement pages' pattern searches (by default the library's).
+  void SetSearchLimits(TSearchLimits limits) { searchLimits_ = limits; }
 
  private:
   using THandler = void (TSession::*)(THttpThread& Sender, bool Success);
@@ -107,12 +110,14 @@ class TSession {
   void SpotrebaRequestDone(THttpThread& Sender, bool Success);
   void Spotreba2();
   void Spotreba2RequestDone(THttpThread& Sender, bool Success);
-  void ParseSpotreba(std::string_view page);
+  // Files a usage table that ParseUsagePage read (its contract entry, the usage list).
+  void ParseSpotreba(TUsagePage parsed);
   void UpdateSpotrebaList(const TUsageTable& table);
-  void ParseContracts(std::string_view page);
+  // Files the contracts still to fetch and the customer identifier of the selector.
+  void TakeContracts(TContractList list);
   void Rychly();
   void RychlyRequestDone(THttpThread& Sender, bool Success);
-  void ParseRychly(std::string_view page);
+  void ParseRychly(TUsageTable rows);
   void Faktury();
   void FakturyRequestDone(THttpThread& Sender, bool Success);
   void FakturyData();
@@ -128,6 +133,7 @@ class TSession {
   TWorkerFactory newWorker_;
   std::unique_ptr<TRandomSource> random_;
   TNumberFormat numberFormat_;
+  TSearchLimits searchLimits_;
 
   // The session members.
   TKonto Konto;

@@ -27,20 +27,28 @@ void TSession::SpotrebaRequestDone(THttpThread& Sender, bool Success) {
   if (!Success) return FailureRule(Sender);
   const std::string& page = Sender.Response;
   TCommand next = StepAfterSpotreba();
-  if (Contains(page, texts::kUsageMarker)) {
+  const bool selector = Contains(page, texts::kContractField);
+  if (!Contains(page, texts::kUsageMarker)) {
+    LogMessage(texts::kSpotrebaFailed, 40, lkWarning);
+  } else if (TUsagePage parsed = ParseUsagePage(page, searchLimits_); !parsed.Error.empty()) {
+    // A page that its patterns could not search goes the way of a missing one.
+    LogMessage(texts::kSpotrebaUnreadable, 40, lkWarning);
+  } else if (TContractList contracts =
+                 selector ? ParseContractList(page, searchLimits_) : TContractList();
+             !contracts.Error.empty()) {
+    LogMessage(texts::kSpotrebaUnreadable, 40, lkWarning);
+  } else {
     LogMessage(texts::kSpotrebaOk, 40, lkSuccess);
     host_.ShowStatementsPanel();
     host_.ShowTab(TStatementView::Vypis);
-    ParseSpotreba(page);
-    if (Contains(page, texts::kContractField)) {
-      ParseContracts(page);
+    ParseSpotreba(std::move(parsed));
+    if (selector) {
+      TakeContracts(std::move(contracts));
       if (!CustomerDN.empty() && !PendingContracts.empty()) {
         next = cmSpotreba2;
         host_.ShowContractPanel(true);
       }
     }
-  } else {
-    LogMessage(texts::kSpotrebaFailed, 40, lkWarning);
   }
   ScheduleCommand(next);
 }
@@ -59,21 +67,22 @@ void TSession::Spotreba2() {
 void TSession::Spotreba2RequestDone(THttpThread& Sender, bool Success) {
   if (!Success) return FailureRule(Sender);
   const std::string& page = Sender.Response;
-  if (Contains(page, texts::kUsageMarker)) {
+  if (!Contains(page, texts::kUsageMarker)) {
+    LogMessage(texts::kSpotrebaFailed, 45, lkWarning);
+  } else if (TUsagePage parsed = ParseUsagePage(page, searchLimits_); !parsed.Error.empty()) {
+    LogMessage(texts::kSpotrebaUnreadable, 45, lkWarning);
+  } else {
     LogMessage(texts::kSpotrebaOk, 45, lkSuccess);
     host_.ShowStatementsPanel();
     host_.ShowTab(TStatementView::Vypis);
-    ParseSpotreba(page);
-  } else {
-    LogMessage(texts::kSpotrebaFailed, 45, lkWarning);
+    ParseSpotreba(std::move(parsed));
   }
   // Every pass consumes one contract, so the chain always ends.
   if (!PendingContracts.empty()) PendingContracts.erase(PendingContracts.begin());
   ScheduleCommand(PendingContracts.empty() ? StepAfterSpotreba() : cmSpotreba2);
 }
 
-void TSession::ParseSpotreba(std::string_view page) {
-  TUsagePage parsed = ParseUsagePage(page);
+void TSession::ParseSpotreba(TUsagePage parsed) {
   const auto& number = parsed.Table.front().Value;
   downloaded_.Usage.push_back(
       {parsed.Contract.value_or(number.value_or(std::string())), parsed.Table});
@@ -97,8 +106,7 @@ void TSession::UpdateSpotrebaList(const TUsageTable& table) {
     host_.AppendRow(TStatementView::Vypis, row.Caption, row.SubItems);
 }
 
-void TSession::ParseContracts(std::string_view page) {
-  TContractList list = ParseContractList(page);
+void TSession::TakeContracts(TContractList list) {
   for (std::string& contract : list.Pending) PendingContracts.push_back(std::move(contract));
   if (list.Customer) CustomerDN = std::move(*list.Customer);
 }
@@ -129,10 +137,14 @@ void TSession::RychlyRequestDone(THttpThread& Sender, bool Success) {
       LogMessage(texts::kRychlyWrongSn, 80, lkWarning);
       break;
     case TRychlyPageKind::Statement:
-      LogMessage(texts::kRychlyOk, 80, lkSuccess);
-      host_.ShowStatementsPanel();
-      host_.ShowTab(TStatementView::Rychly);
-      ParseRychly(page);
+      if (TRychlyPage parsed = ParseRychlyPage(page, searchLimits_); !parsed.Error.empty()) {
+        LogMessage(texts::kRychlyUnreadable, 80, lkWarning);
+      } else {
+        LogMessage(texts::kRychlyOk, 80, lkSuccess);
+        host_.ShowStatementsPanel();
+        host_.ShowTab(TStatementView::Rychly);
+        ParseRychly(std::move(parsed.Rows));
+      }
       break;
     case TRychlyPageKind::Missing:
       LogMessage(texts::kRychlyFailed, 80, lkWarning);
@@ -141,8 +153,7 @@ void TSession::RychlyRequestDone(THttpThread& Sender, bool Success) {
   ScheduleCommand(cmLogout);
 }
 
-void TSession::ParseRychly(std::string_view page) {
-  TUsageTable rows = ParseRychlyPage(page);
+void TSession::ParseRychly(TUsageTable rows) {
   for (const TViewRow& row : ToViewRows(rows))
     host_.AppendRow(TStatementView::Rychly, row.Caption, row.SubItems);
   downloaded_.Fast = std::move(rows);
@@ -160,11 +171,12 @@ void TSession::Faktury() {
 
 void TSession::FakturyRequestDone(THttpThread& Sender, bool Success) {
   if (!Success) return FailureRule(Sender);
-  if (auto root = FindRootNode(Sender.Response)) {
-    RootNode = std::move(*root);
+  TRootNode root = FindRootNode(Sender.Response, searchLimits_);
+  if (root.Id) {
+    RootNode = std::move(*root.Id);
     return ScheduleCommand(cmFakturyData);
   }
-  LogMessage(texts::kFakturyFailed, 60, lkWarning);
+  LogMessage(root.Error.empty() ? texts::kFakturyFailed : texts::kFakturyUnreadable, 60, lkWarning);
   ScheduleCommand(StepAfterFaktury());
 }
 
@@ -177,18 +189,19 @@ void TSession::FakturyData() {
 void TSession::FakturyDataRequestDone(THttpThread& Sender, bool Success) {
   if (!Success) return FailureRule(Sender);
   const std::string& page = Sender.Response;
-  if (Contains(page, texts::kInvoicesMarker)) {
+  if (!Contains(page, texts::kInvoicesMarker)) {
+    LogMessage(texts::kFakturyFailed, 60, lkWarning);
+  } else if (TInvoiceEntries read = ReadInvoiceEntries(page, searchLimits_); !read.Error.empty()) {
+    LogMessage(texts::kFakturyUnreadable, 60, lkWarning);
+  } else {
     LogMessage(texts::kFakturyOk, 60, lkSuccess);
     host_.ShowStatementsPanel();
     host_.ShowTab(TStatementView::Faktury);
-    std::vector<TInvoiceEntry> entries = ReadInvoiceEntries(page);
-    for (const TInvoiceEntry& entry : entries) {
+    for (const TInvoiceEntry& entry : read.Entries) {
       const TInvoiceRow row = InvoiceRow(entry, numberFormat_);
       host_.AppendRow(TStatementView::Faktury, row.Caption, row.SubItems);
     }
-    downloaded_.Invoices = std::move(entries);
-  } else {
-    LogMessage(texts::kFakturyFailed, 60, lkWarning);
+    downloaded_.Invoices = std::move(read.Entries);
   }
   ScheduleCommand(StepAfterFaktury());
 }

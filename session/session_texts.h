@@ -95,15 +95,20 @@ inline constexpr auto kPukFailed = "Nepodarilo sa overiť ID kód!"_w;
 inline constexpr auto kSpotrebaStart = "Sťahovanie výpisu (Minúty/SMS) ..."_w;
 inline constexpr auto kSpotrebaOk = "Výpis (Minúty/SMS) úspešne stiahnutý"_w;
 inline constexpr auto kSpotrebaFailed = "Nepodarilo sa stiahnuť výpis (Minúty/SMS)!"_w;
+// A statement page that came but that its patterns could not search.
+inline constexpr auto kSpotrebaUnreadable = "Nepodarilo sa prečítať výpis (Minúty/SMS)!"_w;
 inline constexpr auto kFakturyStart = "Sťahovanie výpisu (Posledné faktúry) ..."_w;
 inline constexpr auto kFakturyOk = "Výpis (Posledné faktúry) úspešne stiahnutý"_w;
 inline constexpr auto kFakturyFailed = "Nepodarilo sa stiahnuť výpis (Posledné faktúry)!"_w;
+inline constexpr auto kFakturyUnreadable = "Nepodarilo sa prečítať výpis (Posledné faktúry)!"_w;
 inline constexpr auto kRychlyStart = "Sťahovanie výpisu (Prenesené dáta - Rýchly internet) ..."_w;
 inline constexpr auto kRychlyOk = "Výpis (Prenesené dáta - Rýchly internet) úspešne stiahnutý"_w;
 inline constexpr auto kRychlyWrongSn =
     "Nepodarilo sa stiahnuť výpis (Prenesené dáta - Rýchly internet), nesprávne výrobné číslo!"_w;
 inline constexpr auto kRychlyFailed =
     "Nepodarilo sa stiahnuť výpis (Prenesené dáta - Rýchly internet)!"_w;
+inline constexpr auto kRychlyUnreadable =
+    "Nepodarilo sa prečítať výpis (Prenesené dáta - Rýchly internet)!"_w;
 inline constexpr auto kLogoutStart = "Odhlasovanie zo servera ..."_w;
 inline constexpr auto kLoggedOut = "Úspešne odhlasený"_w;
 

@@ -1,5 +1,6 @@
 #include "session/usage_parser.h"
 
+#include "common/page_scan.h"
 #include "common/regex.h"
 #include "common/text.h"
 
@@ -9,14 +10,6 @@ namespace {
 // The two fixed captions of every usage table, in row order.
 constexpr std::string_view kPhoneCaption = "Stav spotreby pre telefónne číslo"_w;
 constexpr std::string_view kDateCaption = "Stav spotreby ku"_w;
-
-// Position (1-based) of the first `needle` at or after the 1-based `from`; 0 when `from` is 0
-// or nothing is found.
-std::size_t Pos(std::string_view needle, std::string_view text, std::size_t from) {
-  if (from == 0) return 0;
-  const auto at = text.find(needle, from - 1);
-  return at == std::string_view::npos ? 0 : at + 1;
-}
 
 bool IsTrimmed(char c) {
   return static_cast<unsigned char>(c) <= 32;
@@ -30,14 +23,10 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+// The phone and date patterns are searched once per page and are linear: each caption holds
+// a ">", so the tag scans after two captions never overlap.
 const TRegex& PhonePattern() {
   static const TRegex re(EscapeParens(kPhoneCaption) + "</td><[^>]+>(\\d+)");
-  return re;
-}
-
-const TRegex& SelectedContractPattern() {
-  static const TRegex re(
-      R"re(<option value="[^"]+CONTRACT[^"]+" selected="selected">(\d+)</option>)re");
   return re;
 }
 
@@ -46,30 +35,53 @@ const TRegex& DatePattern() {
   return re;
 }
 
+// The contract selector's patterns. As the rules write them, [^"]+CONTRACT[^"]+ tries every
+// split of a value around a "CONTRACT" in it, again for every later failure: seconds on one
+// crafted tag. The value is the whole text between the quotes ([^"] cannot pass one), and every
+// split that matches ends at the same quote with the same group, so the value is matched once
+// and not entered again (an atomic group, and a possessive run after "CONTRACT"). The texts
+// accepted and the groups taken are the rules' own.
+const TRegex& OptionPattern() {
+  static const TRegex re(
+      R"re(<option value="((?>[^"]+CONTRACT[^"]++))"( selected="selected"|)>(\d+)</option>)re");
+  return re;
+}
+
+const TRegex& SelectedPattern() {
+  static const TRegex re(
+      R"re(<option value="(?>[^"]+CONTRACT[^"]++)" selected="selected">(\d+)</option>)re");
+  return re;
+}
+
+// value="([^"]+CUSTOMER-[^"]+)", its value matched once as above.
+const TRegex& CustomerPattern() {
+  static const TRegex re(R"re(value="((?>[^"]+CUSTOMER-[^"]++))")re");
+  return re;
+}
+
 const TRegex& CellPattern() {
   static const TRegex re("<(td|th)[^<>]*>(<div[^>]+>)?([^<]+)(</div>)?</(td|th)>");
   return re;
 }
 
-const TRegex& OptionPattern() {
-  static const TRegex re(
-      R"re(<option value="([^"]+CONTRACT[^"]+)"( selected="selected"|)>\d+</option>)re");
-  return re;
-}
-
-const TRegex& CustomerPattern() {
-  static const TRegex re(R"re(value="([^"]+CUSTOMER-[^"]+)")re");
-  return re;
+// No more cell rows than the region holds: a row is two cells of at least 10 bytes each.
+// Reserving that much only claims address space, which the rows not read never touch;
+// growing the table instead would copy every row read so far, again and again. (Counting the
+// tags for a closer bound took as long as reading the cells.)
+std::size_t MostCellRows(std::string_view region) {
+  return region.size() / 20 + 1;
 }
 
 // The text from the first "<tbody" after the date label up to the next "</form>".
 std::string_view CellRegion(std::string_view page) {
   const std::string marker = std::string(kDateCaption) + "</td>";
-  const std::size_t m = Pos(marker, page, 1);
-  const std::size_t s = Pos("<tbody", page, m);
-  const std::size_t e = Pos("</form>", page, s);
-  if (s == 0 || e == 0) return {};
-  return page.substr(s - 1, e - s);
+  const std::size_t m = scan::Find(page, marker);
+  if (m == scan::npos) return {};
+  const std::size_t s = scan::Find(page, "<tbody", m);
+  if (s == scan::npos) return {};
+  const std::size_t e = scan::Find(page, "</form>", s);
+  if (e == scan::npos) return {};
+  return page.substr(s, e - s);
 }
 
 }  // namespace
@@ -84,52 +96,86 @@ std::string EscapeParens(std::string_view text) {
   return out;
 }
 
-TUsagePage ParseUsagePage(std::string_view page) {
+TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits) {
   TUsagePage result;
   TUsageTable& table = result.Table;
+  // A pattern that fails to search the page leaves a page that could not be read, and an
+  // empty table.
+  const auto unreadable = [&result](const TSearchResult& search) {
+    if (!search.Failed()) return false;
+    result.Error = search.Error();
+    result.Table.clear();
+    result.Contract.reset();
+    return true;
+  };
+
+  const auto m = PhonePattern().Search(page, 1, limits);
+  const auto d = DatePattern().Search(page, 1, limits);
+  if (unreadable(m) || unreadable(d)) return result;
 
   TUsageRow phone{std::string(kPhoneCaption), std::nullopt};
-  if (const auto m = PhonePattern().Search(page)) {
+  if (m) {
     phone.Value = std::string(m->Group(1));
-  } else if (const auto c = SelectedContractPattern().Search(page)) {
-    phone.Value = std::string(c->Group(1));
-    result.Contract = phone.Value;
+  } else {
+    const auto c = SelectedPattern().Search(page, 1, limits);
+    if (unreadable(c)) return result;
+    if (c) {
+      phone.Value = std::string(c->Group(1));
+      result.Contract = phone.Value;
+    }
   }
   table.push_back(std::move(phone));
 
   TUsageRow date{std::string(kDateCaption), std::nullopt};
-  if (const auto m = DatePattern().Search(page)) date.Value = std::string(m->Group(1));
+  if (d) date.Value = std::string(d->Group(1));
   table.push_back(std::move(date));
 
   // Cells pair up as caption and value; a heading cell that opens a pair marks a heading row.
   const std::string_view region = CellRegion(page);
+  table.reserve(table.size() + MostCellRows(region));
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t open = kNone;  // the row waiting for its value
   std::size_t position = 1;
-  while (const auto m = CellPattern().Search(region, position)) {
-    std::string text = Trim(m->Group(3));
+  for (;;) {
+    const auto cell = CellPattern().Search(region, position, limits);
+    if (unreadable(cell)) return result;
+    if (!cell) break;
+    std::string text = Trim(cell->Group(3));
     if (open == kNone) {
-      if (m->Group(1) == "th") text += ' ';
+      if (cell->Group(1) == "th") text += ' ';
       table.push_back({std::move(text), std::nullopt});
       open = table.size() - 1;
     } else {
       table[open].Value = std::move(text);
       open = kNone;
     }
-    // Restart inside the closing tag just matched, so that no cell is read twice.
-    position = m->GroupLastPosition(5);
+    // Restart at the last letter of the closing tag just matched, so that no cell is read
+    // twice.
+    position = cell->GroupLastPosition(5);
   }
   return result;
 }
 
-TContractList ParseContractList(std::string_view page) {
+TContractList ParseContractList(std::string_view page, const TSearchLimits& limits) {
   TContractList result;
+  const auto unreadable = [&result](const TSearchResult& search) {
+    if (!search.Failed()) return false;
+    result = {};
+    result.Error = search.Error();
+    return true;
+  };
   std::size_t position = 1;
-  while (const auto m = OptionPattern().Search(page, position)) {
-    if (m->Group(2).empty()) result.Pending.emplace_back(m->Group(1));
-    position = m->LastPosition();
+  for (;;) {
+    const auto option = OptionPattern().Search(page, position, limits);
+    if (unreadable(option)) return result;
+    if (!option) break;
+    if (option->Group(2).empty()) result.Pending.emplace_back(option->Group(1));
+    // The next search starts at the last character of this match.
+    position = option->LastPosition();
   }
-  if (const auto m = CustomerPattern().Search(page)) result.Customer = std::string(m->Group(1));
+  const auto customer = CustomerPattern().Search(page, 1, limits);
+  if (unreadable(customer)) return result;
+  if (customer) result.Customer = std::string(customer->Group(1));
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "common/config.h"
 
 #include "common/app_folder.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +14,8 @@
 
 namespace orvena {
 namespace {
+
+using orvena::test::TScopedEnv;
 
 TEST(Config, DefaultsGiveOriginAndDomain) {
   TConfig config;
@@ -155,28 +158,6 @@ TEST(Config, UpdateCheckIsOnOrOff) {
   EXPECT_TRUE(ParseCommandLine({"--update-check=on"}, config).Config.UpdateCheck);
 }
 
-// Sets an environment variable for one scope, then puts the old value back.
-class TEnvVar {
- public:
-  TEnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~TEnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(Config, FilesOfAnInstallationSystemThenBesideThenUser) {
   struct TCase {
     const char* xdg;
@@ -189,7 +170,7 @@ TEST(Config, FilesOfAnInstallationSystemThenBesideThenUser) {
       {nullptr, nullptr, std::nullopt},
   };
   for (const auto& c : cases) {
-    TEnvVar xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
+    TScopedEnv xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
     const auto paths = ConfigFilePaths();
     ASSERT_GE(paths.size(), 2u);
     EXPECT_EQ(paths[0], "/etc/orvena/orvena.conf");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace orvena {
 namespace {
 
@@ -50,6 +52,41 @@ TEST(Regex, MatchesWindows1250BytesAndReportsBadPatterns) {
   EXPECT_FALSE(bad.Valid());
   EXPECT_FALSE(bad.Error().empty());
   EXPECT_FALSE(bad.Search("(unclosed"));
+}
+
+TEST(Regex, MatchAtChecksOnePositionWithinTheTextHandedIn) {
+  const TRegex re("<t(d|h)>([^<]+)<", true);
+  const std::string page = "x<TD>ab<td>cd</td>";
+  const auto m = re.MatchAt(page, 2);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Position(), 2u);
+  EXPECT_EQ(m->Group(2), "ab");
+  EXPECT_FALSE(re.MatchAt(page, 1));  // a search would find the cell at 2
+  EXPECT_FALSE(re.MatchAt(page, 3));
+  EXPECT_EQ(re.MatchAt(page, 8)->Group(2), "cd");
+  // A prefix of the page bounds the match, and its positions stay those of the page.
+  EXPECT_FALSE(re.MatchAt(std::string_view(page).substr(0, 13), 8));
+  EXPECT_EQ(re.MatchAt(std::string_view(page).substr(0, 14), 8)->LastPosition(), 14u);
+  // The caller's limit holds here too.
+  EXPECT_TRUE(re.MatchAt(page, 2, {.MatchLimit = 1}).Failed());
+}
+
+TEST(Regex, AFailedSearchIsReportedNotTakenForNoMatch) {
+  // Nested quantifiers over a run that nothing can end: backtracking that the library's match
+  // limit stops.
+  const TRegex re("(a+)+[bc]");
+  const auto failed = re.Search(std::string(40, 'a'));
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(failed.Failed());
+  EXPECT_NE(failed.Error().find("limit"), std::string::npos) << failed.Error();
+  EXPECT_FALSE(re.Search("xyz").Failed());
+  EXPECT_TRUE(re.Search("aab"));
+
+  // A tighter limit of the caller's stops an ordinary search; no limit given, it matches.
+  const TRegex cell("<td>([^<]+)</td>");
+  EXPECT_TRUE(cell.Search("<td>1</td>", 1, {.MatchLimit = 1}).Failed());
+  EXPECT_EQ(cell.Search("<td>1</td>", 1, {.MatchLimit = 1000})->Group(1), "1");
+  EXPECT_EQ(cell.Search("<td>1</td>")->Group(1), "1");
 }
 
 }  // namespace

@@ -10,33 +10,14 @@
 #include <string>
 
 #include "net/http_thread.h"
+#include "tests/support/scoped_env.h"
 
 namespace orvena {
 namespace {
 
+using orvena::test::TScopedEnv;
+
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one scope, then puts the old value back.
-class TEnvVar {
- public:
-  TEnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~TEnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(TrafficLogFolder, BesideTheProgramWhenWritableElseTheStateFolder) {
   const fs::path dir = fs::temp_directory_path() / ("orvena-logs-" + std::to_string(::getpid()));
@@ -56,13 +37,13 @@ TEST(TrafficLogFolder, BesideTheProgramWhenWritableElseTheStateFolder) {
       {installed, "relative/state", "/home/anna", "/home/anna/.local/state/Orvena/"},
   };
   for (const auto& c : cases) {
-    TEnvVar xdg("XDG_STATE_HOME", c.Xdg), home("HOME", c.Home);
+    TScopedEnv xdg("XDG_STATE_HOME", c.Xdg), home("HOME", c.Home);
     EXPECT_EQ(TrafficLogFolder(c.AppFolder), c.Expected) << c.AppFolder << " " << c.Xdg;
   }
   // A "logs" that is no folder is not written into either.
   fs::remove(dir / "program" / "logs");
   std::ofstream((dir / "program" / "logs").string()) << "x";
-  TEnvVar xdg("XDG_STATE_HOME", "/x/state");
+  TScopedEnv xdg("XDG_STATE_HOME", "/x/state");
   EXPECT_EQ(TrafficLogFolder(program), "/x/state/Orvena/");
   fs::remove_all(dir);
 }

@@ -24,7 +24,13 @@ TEST(ParseRychlyPage, SavedPage) {
       {"Voľné MB", "1536.25"},
       {"MB nad voľné", "0"},
   };
-  EXPECT_EQ(Utf8Rows(ParseRychlyPage(LoadPage("fast.html"))), expected);
+  EXPECT_EQ(Utf8Rows(ParseRychlyPage(LoadPage("fast.html")).Rows), expected);
+}
+
+TEST(ParseRychlyPage, APageThatAPatternCannotSearchIsNotRead) {
+  const TRychlyPage page = ParseRychlyPage(LoadPage("fast.html"), {.MatchLimit = 1});
+  EXPECT_FALSE(page.Error.empty());
+  EXPECT_TRUE(page.Rows.empty());
 }
 
 TEST(ParseRychlyPage, PageWithoutFiguresStillHasFourRows) {
@@ -34,7 +40,7 @@ TEST(ParseRychlyPage, PageWithoutFiguresStillHasFourRows) {
       {"Voľné MB", std::nullopt},
       {"MB nad voľné", std::nullopt},
   };
-  EXPECT_EQ(Utf8Rows(ParseRychlyPage(W("<p>Stav spotreby ku</p>"))), expected);
+  EXPECT_EQ(Utf8Rows(ParseRychlyPage(W("<p>Stav spotreby ku</p>")).Rows), expected);
 }
 
 struct TFigureCase {
@@ -47,7 +53,7 @@ class FreeMegabytes : public testing::TestWithParam<TFigureCase> {};
 
 TEST_P(FreeMegabytes, FigureAfterCaption) {
   const auto& c = GetParam();
-  const TRows rows = Utf8Rows(ParseRychlyPage(W(c.cells)));
+  const TRows rows = Utf8Rows(ParseRychlyPage(W(c.cells)).Rows);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[2], TRows::value_type("Voľné MB", c.value));
 }

@@ -4,12 +4,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 
@@ -55,6 +59,35 @@ TEST(FormatPeriod, MonthEndingTheDayBeforeTheIssueDate) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPeriod(c.issue), c.period) << c.issue;
+}
+
+TEST(FormatPeriod, EveryIssueDateAsTheCalendarCountsIt) {
+  // The period counted in days from an epoch, as the rule states it, for every day of a few
+  // centuries and of the first and last years.
+  using namespace std::chrono;
+  const auto dotted = [](const year_month_day& d) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02u.%02u.%04d", static_cast<unsigned>(d.day()),
+                  static_cast<unsigned>(d.month()), static_cast<int>(d.year()));
+    return std::string(text);
+  };
+  for (const auto& [first, last] : {std::pair{year{1} / 1 / 1, year{3} / 12 / 31},
+                                    std::pair{year{1899} / 1 / 1, year{2101} / 12 / 31},
+                                    std::pair{year{9998} / 1 / 1, year{9999} / 12 / 31}}) {
+    for (sys_days day = sys_days{first}; day <= sys_days{last}; day += days{1}) {
+      const year_month_day issue{day};
+      const year_month_day end{day - days{1}};
+      const year_month previous = year_month{end.year(), end.month()} - months{1};
+      year_month_day from{previous.year(), previous.month(), end.day()};
+      if (!from.ok()) from = year_month_day{previous / std::chrono::last};
+      const std::string expected =
+          dotted(year_month_day{sys_days{from} + days{1}}) + " - " + dotted(end);
+      char text[16];
+      std::snprintf(text, sizeof(text), "%04d%02u%02u", static_cast<int>(issue.year()),
+                    static_cast<unsigned>(issue.month()), static_cast<unsigned>(issue.day()));
+      ASSERT_EQ(FormatPeriod(text), expected) << text;
+    }
+  }
 }
 
 TEST(FormatAmount, EuroAndKorunaUnderSlovakSeparators) {
@@ -107,6 +140,71 @@ TEST(FormatNumber2, GroupsThousandsOfNegativeNumbersToo) {
   EXPECT_EQ(big.size(), 154u);
   EXPECT_EQ(big.substr(0, 10), "3273390607");
   EXPECT_EQ(big.substr(151), ",00");
+}
+
+// The digits of "%.2Lf" written by std::to_chars, which converts the exact binary value.
+std::string ExactNumber2(long double value) {
+  char digits[6000];
+  const auto [end, ec] =
+      std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(digits, end) : "?";
+}
+
+TEST(ConvertAmount, ReadsTheNumberAsFromCharsDoes) {
+  std::mt19937_64 random(20100115);
+  std::vector<std::string> texts = {"0",
+                                    "0.00",
+                                    "5.",
+                                    ".5",
+                                    "007.250",
+                                    "999999999999999",
+                                    "9999999999999999",
+                                    "0.000000000000001",
+                                    "1.2.3",
+                                    "1e3",
+                                    "-5",
+                                    "+5",
+                                    "."};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = std::to_string(random() % 100000000000000000ull);
+    text.insert(random() % (text.size() + 1), ".");
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    double expected = 0;
+    std::string_view number = text;
+    if (number.size() > 1 && number[0] == '+' && number[1] != '-') number.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), expected);
+    const auto amount = ConvertAmount(text, false);
+    if (ec != std::errc() || end != number.data() + number.size()) {
+      EXPECT_FALSE(amount) << text;
+    } else {
+      ASSERT_TRUE(amount) << text;
+      EXPECT_EQ(static_cast<double>(amount->Euro), expected) << text;
+    }
+  }
+}
+
+TEST(FormatNumber2, WritesTheDigitsOfTheExactValueRoundedHalfToEven) {
+  const TNumberFormat plain{".", ""};
+  std::vector<long double> values = {
+      0.0L, -0.0L, -0.001L, 0.005L, 0.015L, 0.125L, -0.125L, 0.375L, 2.675L, 1e-30L,
+      // Exact halves of a hundredth in binary, and their neighbours.
+      0.125L, std::nextafter(0.125L, 1.0L), std::nextafter(0.125L, 0.0L), 1234.625L,
+      // Around the end of the shortcut and far beyond it.
+      9999999999.995L, 1e10L, 1e10L + 0.125L, 123456789012345.675L, 1e30L, -1e19L,
+      std::ldexp(1.0L, 70)};
+  // What the invoices give: amounts from the page and both conversions, rounded to cents.
+  std::mt19937_64 random(30126);
+  for (int i = 0; i < 20000; ++i) {
+    const double page = static_cast<double>(random() % 100000000) / 1000.0;
+    values.push_back(page);
+    values.push_back(std::nearbyint(page * kSkkPerEuro / 0.01L) * 0.01L);
+    values.push_back(std::nearbyint(page / kSkkPerEuro / 0.01L) * 0.01L);
+    values.push_back(static_cast<long double>(random()) / (1ull << (random() % 64)));
+  }
+  for (const long double value : values)
+    ASSERT_EQ(FormatNumber2(value, plain), ExactNumber2(value)) << static_cast<double>(value);
 }
 
 // Makes sk_SK.UTF-8 the C numeric locale, as the window's toolkit does from the environment,

@@ -36,11 +36,17 @@ std::vector<TRow> Utf8Rows(const std::vector<TInvoiceRow>& rows) {
 const TNumberFormat kSlovak;
 
 TEST(FindRootNode, ReadsTheScriptVariable) {
-  EXPECT_EQ(FindRootNode(LoadPage("invoices_root.html")), "ebill:9F3A&x=1 2");
-  EXPECT_EQ(FindRootNode("var system_rootnode='';"), std::nullopt);
-  EXPECT_EQ(FindRootNode("var system_rootnode = 'a';"), std::nullopt);
-  EXPECT_EQ(FindRootNode("var system_rootnode='a'"), std::nullopt);
-  EXPECT_EQ(FindRootNode(""), std::nullopt);
+  EXPECT_EQ(FindRootNode(LoadPage("invoices_root.html")).Id, "ebill:9F3A&x=1 2");
+  EXPECT_EQ(FindRootNode("var system_rootnode='';").Id, std::nullopt);
+  EXPECT_EQ(FindRootNode("var system_rootnode = 'a';").Id, std::nullopt);
+  EXPECT_EQ(FindRootNode("var system_rootnode='a'").Id, std::nullopt);
+  EXPECT_EQ(FindRootNode("").Id, std::nullopt);
+}
+
+TEST(FindRootNode, APageThatThePatternCannotSearchIsNotRead) {
+  const TRootNode root = FindRootNode(LoadPage("invoices_root.html"), {.MatchLimit = 1});
+  EXPECT_FALSE(root.Error.empty());
+  EXPECT_FALSE(root.Id);
 }
 
 TEST(ParseInvoiceEntries, SavedDataPage) {

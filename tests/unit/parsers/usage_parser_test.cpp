@@ -189,6 +189,23 @@ TEST(ParseUsagePage, RegionNeedsDateLabelTbodyAndFormEnd) {
   }
 }
 
+TEST(ParseUsagePage, APageThatAPatternCannotSearchIsNotRead) {
+  // The bound of the test makes the caption searches fail; the page is reported, not read
+  // as a page without a phone number or date.
+  const TUsagePage page = ParseUsagePage(LoadPage("usage_single.html"), {.MatchLimit = 1});
+  EXPECT_FALSE(page.Error.empty());
+  EXPECT_TRUE(page.Table.empty());
+  EXPECT_FALSE(page.Contract);
+  EXPECT_TRUE(ParseUsagePage(LoadPage("usage_single.html")).Error.empty());
+
+  // The selector alike: no contracts and no customer, but the reason.
+  const TContractList list = ParseContractList(LoadPage("usage_selector.html"), {.MatchLimit = 1});
+  EXPECT_FALSE(list.Error.empty());
+  EXPECT_TRUE(list.Pending.empty());
+  EXPECT_FALSE(list.Customer);
+  EXPECT_TRUE(ParseContractList(LoadPage("usage_selector.html")).Error.empty());
+}
+
 TEST(ParseContractList, ThreeOptionsSecondSelected) {
   const TContractList list = ParseContractList(LoadPage("usage_selector.html"));
   EXPECT_EQ(list.Pending, (std::vector<std::string>{"cn=CONTRACT-111,ou=contracts,o=orvena",

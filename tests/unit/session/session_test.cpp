@@ -580,6 +580,26 @@ TEST_F(SessionTest, ASessionThatReadNoStatementReportsNothing) {
   EXPECT_TRUE(host.Downloads.empty());
 }
 
+TEST_F(SessionTest, StatementPagesThatThePatternsCannotSearchAreReportedAsUnreadable) {
+  // A bound so tight that the searches of the statement pages' captions fail: each step says
+  // its page could not be read, shows nothing of it and goes on as for a missing statement.
+  session.SetSearchLimits({.MatchLimit = 1});
+  host.Account = Account(true, true, true);
+  Run({Login(kSignedIn, {kLoginOk}, cmSpotreba),
+       Spotreba(UsagePage("111", {"222"}),
+                {E("Nepodarilo sa prečítať výpis (Minúty/SMS)!"_w, 40, lkWarning)}, cmFaktury),
+       Faktury(kRootPage, {E("Nepodarilo sa prečítať výpis (Posledné faktúry)!"_w, 60, lkWarning)},
+               cmRychly),
+       Rychly(kRychlyPage, {E("Nepodarilo sa prečítať výpis (Prenesené dáta - Rýchly internet)!"_w,
+                              80, lkWarning)}),
+       Logout(kOther, {kLoggedOut})});
+  EXPECT_FALSE(host.PanelShown);
+  EXPECT_TRUE(host.TabsShown.empty());
+  EXPECT_TRUE(host.Contracts.empty());
+  EXPECT_FALSE(host.ContractPanel);
+  EXPECT_TRUE(host.Downloads.empty());
+}
+
 TEST_F(SessionTest, ThreeContractsAreFiledInChooserOrderAndTheListShowsTheSelectedOne) {
   host.Account = Account(true, false, false);
   Run({Login(kSignedIn, {kLoginOk}, cmSpotreba),

@@ -9,33 +9,14 @@
 #include <optional>
 
 #include "common/text.h"
+#include "tests/support/scoped_env.h"
 
 namespace orvena {
 namespace {
 
+using orvena::test::TScopedEnv;
+
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one test and puts the old value back.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~TScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class SettingsFolderTest : public ::testing::Test {
  protected:
