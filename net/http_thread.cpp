@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <linux/tcp.h>  // tcp_info with the byte counts, which netinet/tcp.h lacks
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <sys/socket.h>
@@ -462,6 +463,9 @@ void THttpThread::Start(std::unique_ptr<THttpThread> self) {
       owner->Execute();
       owner->ReportDone();
       owner.reset();
+      // OpenSSL's per-thread state would otherwise be freed after the owner learns the
+      // worker is done, and a program that then exits races with that clean-up.
+      OPENSSL_thread_stop();
       ui.WorkerFinished();
     }).detach();
   } catch (const std::system_error& error) {
