@@ -61,6 +61,17 @@ inline const char* PageName(TPage page) {
 
 namespace pages_detail {
 
+// The page texts in Windows-1250, named: clang 14 crashes printing a temporary made from a
+// "..."_w literal.
+constexpr std::string_view kMinutesCaption = "Voľné minúty do všetkých sietí "_w;
+constexpr std::string_view kSmsCaption = "Voľné SMS "_w;
+constexpr std::string_view kInvoiceName = "Faktúra "_w;
+constexpr std::string_view kPhoneCaption = "Stav spotreby pre telefónne číslo"_w;
+constexpr std::string_view kDateCaption = "Stav spotreby ku"_w;
+constexpr std::string_view kFreeMbCaption = "Voľné MB"_w;
+constexpr std::string_view kExtraMbCaption = "MB nad voľné"_w;
+constexpr std::string_view kNoMarkupLine = "Stav spotreby ku 15.12.2026: value=\"x\" 'CONTRACT' "_w;
+
 // Appends `unit(i)` for i = 0, 1, ... until the page is at least `size` bytes without `tail`.
 template <typename TUnit>
 std::string Fill(std::string page, std::size_t size, std::string_view tail, TUnit unit) {
@@ -73,15 +84,15 @@ std::string Fill(std::string page, std::size_t size, std::string_view tail, TUni
 inline std::string UsageRow(std::size_t i) {
   if (i % 10 == 0) return "<tr><th>Skupina " + std::to_string(i) + "</th><th>Zostatok</th></tr>\n";
   if (i % 2 == 0)
-    return "<tr><td>" + std::string("Voľné minúty do všetkých sietí "_w) + std::to_string(i) +
+    return "<tr><td>" + std::string(kMinutesCaption) + std::to_string(i) +
            "</td><td><div class=\"num\">" + std::to_string(i * 7 % 1000) + " min</div></td></tr>\n";
-  return "<tr><td class=\"c\">  " + std::string("Voľné SMS "_w) + std::to_string(i) + " </td><td>" +
+  return "<tr><td class=\"c\">  " + std::string(kSmsCaption) + std::to_string(i) + " </td><td>" +
          std::to_string(i % 300) + "</td></tr>\n";
 }
 
 inline std::string InvoiceEntry(std::size_t i) {
   const std::string n = std::to_string(i);
-  return std::string(i == 0 ? "" : ",") + "[" + n + ",4711,'" + std::string("Faktúra "_w) +
+  return std::string(i == 0 ? "" : ",") + "[" + n + ",4711,'" + std::string(kInvoiceName) +
          std::to_string(i % 12 + 1) + "/2026','" + std::to_string(2026000000 + i % 1000000) + "'," +
          std::to_string(i % 500) + "." + std::to_string(i % 10) + "," +
          (i % 3 == 0 ? "0" : "31.9") + ",20261116,202611,20261130,'" +
@@ -101,10 +112,9 @@ inline std::string MakePage(TPage kind, std::size_t size) {
   using namespace pages_detail;
   const std::string head(kHead);
   const std::string info =
-      "<table class=\"info\"><tbody>\n<tr><td class=\"label\">" +
-      std::string("Stav spotreby pre telefónne číslo"_w) +
+      "<table class=\"info\"><tbody>\n<tr><td class=\"label\">" + std::string(kPhoneCaption) +
       "</td><td class=\"value\">0905123456</td></tr>\n<tr><td class=\"label\">" +
-      std::string("Stav spotreby ku"_w) +
+      std::string(kDateCaption) +
       "</td><td class=\"value\">15.12.2026 06:00</td></tr>\n</tbody></table>\n";
   const std::string usageTail = "</tbody></table>\n</form>\n</body>\n</html>\n";
   switch (kind) {
@@ -117,13 +127,13 @@ inline std::string MakePage(TPage kind, std::size_t size) {
                         "<input type=\"hidden\" name=\"hierarchyDN\" "
                         "value=\"cn=CUSTOMER-4711,ou=customers,o=orvena\">\n" +
                         "<table class=\"info\"><tbody>\n<tr><td class=\"label\">" +
-                        std::string("Stav spotreby pre telefónne číslo"_w) +
+                        std::string(kPhoneCaption) +
                         "</td><td class=\"value\"><select name=\"contractID\">";
       for (int c = 0; c < 3; ++c)
         top += "<option value=\"cn=CONTRACT-9051" + std::to_string(c) + ",ou=contracts,o=orvena\"" +
                (c == 1 ? " selected=\"selected\"" : "") + ">090512345" + std::to_string(c) +
                "</option>";
-      top += "</select></td></tr>\n<tr><td class=\"label\">" + std::string("Stav spotreby ku"_w) +
+      top += "</select></td></tr>\n<tr><td class=\"label\">" + std::string(kDateCaption) +
              "</td><td class=\"value\">15.12.2026 06:00</td></tr>\n</tbody></table>\n"
              "<table class=\"usage\"><tbody>\n";
       return Fill(top, size, usageTail, UsageRow);
@@ -131,10 +141,10 @@ inline std::string MakePage(TPage kind, std::size_t size) {
     case TPage::Fast:
       return Fill(head + info + "<table class=\"usage\"><tbody>\n", size,
                   "<tr><th>Popis</th><th>Spotreba [MB]</th></tr>\n<tr><td><div class=\"l\">" +
-                      std::string("Voľné MB"_w) +
+                      std::string(kFreeMbCaption) +
                       "</div></td><td><span class=\"v\">1536.25</span></td></tr>\n"
                       "<tr><td><div class=\"l\">" +
-                      std::string("MB nad voľné"_w) +
+                      std::string(kExtraMbCaption) +
                       "</div></td><td><span class=\"v\">0</span></td></tr>\n" + usageTail,
                   UsageRow);
     case TPage::Invoices:
@@ -147,11 +157,10 @@ inline std::string MakePage(TPage kind, std::size_t size) {
                   "</table>\n</div>\n</body>\n</html>\n", UsageRow);
     case TPage::NoMarkup:
       return Fill({}, size, {}, [](std::size_t i) {
-        return std::string("Stav spotreby ku 15.12.2026: value=\"x\" 'CONTRACT' "_w) +
-               std::to_string(i) + " [1,2,'a'] charset-free text;\n";
+        return std::string(kNoMarkupLine) + std::to_string(i) + " [1,2,'a'] charset-free text;\n";
       });
     case TPage::UnmatchedCells:
-      return Fill("<form><table><tbody><tr><td>" + std::string("Stav spotreby ku"_w) +
+      return Fill("<form><table><tbody><tr><td>" + std::string(kDateCaption) +
                       "</td><td>1.1.2010</td></tr><tbody>",
                   size, "</form>", [](std::size_t) { return std::string("<td x"); });
     case TPage::LongSelection:
