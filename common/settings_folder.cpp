@@ -33,24 +33,6 @@ std::string Env(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-// The per-user configuration folder, or empty when the system names none.
-std::string UserConfigFolder() {
-#ifdef _WIN32
-  return Env("APPDATA");
-#else
-  // Relative values are to be ignored, as the XDG rules say.
-  const std::string xdg = Env("XDG_CONFIG_HOME");
-  if (!xdg.empty() && xdg.front() == '/') return xdg;
-  std::string home = Env("HOME");
-  if (home.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-      home = pw->pw_dir;
-  }
-  if (home.empty()) return {};
-  return WithSeparator(home) + ".config";
-#endif
-}
-
 bool IsFolder(const std::string& path) {
 #ifdef _WIN32
   struct _stat st {};
@@ -61,8 +43,52 @@ bool IsFolder(const std::string& path) {
 #endif
 }
 
-// Creates each missing level; the ones we create are private to their owner.
-bool MakeFolders(const std::string& path) {
+}  // namespace
+
+TSettingsFolder GetSettingsFolder(const TConfig& config) {
+  TSettingsFolder folder;
+  if (!config.SettingsDir.empty()) {
+    folder.Path = WithSeparator(config.SettingsDir);
+  } else {
+    const std::string base = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+    folder.Path = base.empty() ? std::string() : WithSeparator(base) + "Orvena" + kSeparator;
+  }
+  const std::string bare =
+      folder.Path.size() > 1 ? folder.Path.substr(0, folder.Path.size() - 1) : folder.Path;
+  if (bare.empty() || !MakePrivateFolders(bare)) {
+    const std::string shown = folder.Path.empty() ? std::string("Orvena") : folder.Path;
+    folder.Error = std::string("Chyba pri vytváraní adresára určeného pre nastavenia programu!"_w) +
+                   "\r\n(" + Utf8ToCp1250(shown) + ")\r\n" +
+                   std::string("Aplikácia bude ukončená."_w);
+  }
+  return folder;
+}
+
+std::string SettingsFileName(const TSettingsFolder& folder) {
+  return folder.Path + "settings.dat";
+}
+
+std::string UserBaseFolder(const char* xdgVariable, const std::string& underHome) {
+#ifdef _WIN32
+  (void)xdgVariable;
+  (void)underHome;
+  return Env("APPDATA");
+#else
+  // Relative values are to be ignored, as the XDG rules say.
+  const std::string xdg = Env(xdgVariable);
+  if (!xdg.empty() && xdg.front() == '/') return xdg;
+  std::string home = Env("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+      home = pw->pw_dir;
+  }
+  if (home.empty()) return {};
+  return WithSeparator(home) + underHome;
+#endif
+}
+
+bool MakePrivateFolders(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == kSeparator)) path.pop_back();
   if (path.empty()) return false;
   for (std::size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/' && path[at] != kSeparator) continue;
@@ -75,31 +101,6 @@ bool MakeFolders(const std::string& path) {
 #endif
   }
   return IsFolder(path);
-}
-
-}  // namespace
-
-TSettingsFolder GetSettingsFolder(const TConfig& config) {
-  TSettingsFolder folder;
-  if (!config.SettingsDir.empty()) {
-    folder.Path = WithSeparator(config.SettingsDir);
-  } else {
-    const std::string base = UserConfigFolder();
-    folder.Path = base.empty() ? std::string() : WithSeparator(base) + "Orvena" + kSeparator;
-  }
-  const std::string bare =
-      folder.Path.size() > 1 ? folder.Path.substr(0, folder.Path.size() - 1) : folder.Path;
-  if (bare.empty() || !MakeFolders(bare)) {
-    const std::string shown = folder.Path.empty() ? std::string("Orvena") : folder.Path;
-    folder.Error = std::string("Chyba pri vytváraní adresára určeného pre nastavenia programu!"_w) +
-                   "\r\n(" + Utf8ToCp1250(shown) + ")\r\n" +
-                   std::string("Aplikácia bude ukončená."_w);
-  }
-  return folder;
-}
-
-std::string SettingsFileName(const TSettingsFolder& folder) {
-  return folder.Path + "settings.dat";
 }
 
 }  // namespace orvena

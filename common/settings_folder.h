@@ -22,4 +22,13 @@ TSettingsFolder GetSettingsFolder(const TConfig& config);
 // folder + "settings.dat".
 std::string SettingsFileName(const TSettingsFolder& folder);
 
+// A per-user base folder: the XDG variable's value when it is an absolute path, else
+// `underHome` in the home folder ($HOME, else the password database); %APPDATA% on Windows.
+// Without a trailing separator; empty when the system names none.
+std::string UserBaseFolder(const char* xdgVariable, const std::string& underHome);
+
+// Creates `path` and each missing level above it, private to their owner. False when it
+// neither exists nor can be made.
+bool MakePrivateFolders(std::string path);
+
 }  // namespace orvena
