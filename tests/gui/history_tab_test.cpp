@@ -23,6 +23,7 @@
 #include "app/start_up.h"
 #include "common/settings_folder.h"
 #include "session/session.h"
+#include "tests/gui/demo_window.h"
 #include "tests/support/portal_process.h"
 
 namespace orvena {
@@ -39,16 +40,9 @@ struct TWindowOnPortal {
   TWindows Windows;
 
   explicit TWindowOnPortal(const test::TPortal& portal) {
-    std::vector<std::string> args = portal.ClientArgs();
-    args.insert(args.end(), {"--settings-dir", SettingsDir.Path()});
-    const TCommandLine line = ParseCommandLine(args, TConfig{});
+    const TCommandLine line = test::PortalCommandLine(portal, SettingsDir.Path());
     const std::string settingsFile = SettingsFileName(GetSettingsFolder(line.Config));
-    TKonto demo;
-    demo.Login = "demo";
-    demo.Pass = "demo";
-    demo.Orvena = demo.Faktury = demo.Rychly = true;
-    demo.SN = "ZTE0012345";
-    EXPECT_TRUE(SaveAccounts(settingsFile, {demo}, std::string_view("demo")));
+    EXPECT_TRUE(SaveAccounts(settingsFile, {test::DemoKonto()}, std::string_view("demo")));
     Windows = CreateWindows(line.Config, settingsFile);
     W().show();
   }

@@ -26,6 +26,7 @@
 #include "common/settings_folder.h"
 #include "common/text.h"
 #include "session/session.h"
+#include "tests/gui/demo_window.h"
 #include "tests/support/portal_process.h"
 
 namespace orvena {
@@ -42,17 +43,10 @@ struct TWindowOnPortal {
   TWindows Windows;  // as the program creates them
 
   explicit TWindowOnPortal(const test::TPortal& portal) {
-    std::vector<std::string> args = portal.ClientArgs();
-    args.insert(args.end(), {"--settings-dir", SettingsDir.Path()});
-    const TCommandLine line = ParseCommandLine(args, TConfig{});
+    const TCommandLine line = test::PortalCommandLine(portal, SettingsDir.Path());
     EXPECT_TRUE(line.Error.empty()) << line.Error;
     SettingsFile = SettingsFileName(GetSettingsFolder(line.Config));
-    TKonto demo;
-    demo.Login = "demo";
-    demo.Pass = "demo";
-    demo.Orvena = demo.Faktury = demo.Rychly = true;
-    demo.SN = "ZTE0012345";
-    EXPECT_TRUE(SaveAccounts(SettingsFile, {demo}, std::string_view("demo")));
+    EXPECT_TRUE(SaveAccounts(SettingsFile, {test::DemoKonto()}, std::string_view("demo")));
     Windows = CreateWindows(line.Config, SettingsFile);
     W().show();
   }

@@ -30,6 +30,7 @@
 #include "session/session.h"
 #include "session/session_texts.h"
 #include "session/update_feed.h"
+#include "tests/gui/demo_window.h"
 #include "tests/gui/text_fit.h"
 #include "tests/support/portal_process.h"
 #include "ui/about_dialog.h"
@@ -102,16 +103,11 @@ struct TWindowsOnDemoPortal {
   TWindows Windows;
 
   TWindowsOnDemoPortal() {
-    std::vector<std::string> args = Portal.ClientArgs();  // the update feed too: no newer build
-    args.insert(args.end(), {"--settings-dir", SettingsDir.Path()});
-    const TCommandLine line = ParseCommandLine(args, TConfig{});
+    // The portal's update feed too: no newer build.
+    const TCommandLine line = test::PortalCommandLine(Portal, SettingsDir.Path());
     EXPECT_TRUE(line.Error.empty()) << line.Error;
     const std::string file = SettingsFileName(GetSettingsFolder(line.Config));
-    TKonto demo;
-    demo.Login = "demo";
-    demo.Pass = "demo";
-    demo.Orvena = demo.Faktury = demo.Rychly = true;
-    demo.SN = "ZTE0012345";
+    const TKonto demo = test::DemoKonto();
     // A login as long as the field takes, in wide letters.
     TKonto wide = demo;
     wide.Login = "ŠWMŠWMŠWMŠWMŠWM"_w;
