@@ -87,16 +87,19 @@ void AnnounceTrafficLog(TContext& context, const std::string& url) {
               << TrafficLogName(url) << ".log\n";
 }
 
-void AddFormatOption(CLI::App& command, std::string& format) {
+void AddFormatOption(CLI::App& command, std::string& format, bool withCsv) {
   command
       .add_option("--format", format,
-                  "tsv (predvolený): text s tabulátormi; json: jeden objekt JSON")
-      ->type_name("tsv|json")
+                  withCsv ? "tsv (predvolený): text s tabulátormi; csv: RFC 4180; json: jeden "
+                            "objekt JSON"
+                          : "tsv (predvolený): text s tabulátormi; json: jeden objekt JSON")
+      ->type_name(withCsv ? "tsv|json|csv" : "tsv|json")
       ->check(CLI::Validator(
-          [](const std::string& value) {
-            return value == "tsv" || value == "json"
-                       ? std::string()
-                       : "čaká sa tsv alebo json, nie \"" + value + "\"";
+          [withCsv](const std::string& value) {
+            if (value == "tsv" || value == "json" || (withCsv && value == "csv"))
+              return std::string();
+            return std::string(withCsv ? "čaká sa tsv, json alebo csv" : "čaká sa tsv alebo json") +
+                   ", nie \"" + value + "\"";
           },
           std::string()));
 }

@@ -74,7 +74,7 @@ bool PassesStartChecks(TContext& context);
 // With -o, says on standard error which traffic-log file the requests to `url` go to.
 void AnnounceTrafficLog(TContext& context, const std::string& url);
 
-// The --format option of a command: "tsv" (the default) or "json".
-void AddFormatOption(CLI::App& command, std::string& format);
+// The --format option of a command: "tsv" (the default) or "json", and "csv" when asked for.
+void AddFormatOption(CLI::App& command, std::string& format, bool withCsv = false);
 
 }  // namespace orvena::cli

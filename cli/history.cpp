@@ -220,17 +220,7 @@ class THistoryCommand final : public TCommand {
                 return std::string();
               },
               std::string()));
-      sub->add_option(
-             "--format", args_.Format,
-             "tsv (predvolený): text s tabulátormi; csv: RFC 4180; json: jeden objekt JSON")
-          ->type_name("tsv|json|csv")
-          ->check(CLI::Validator(
-              [](const std::string& value) {
-                return value == "tsv" || value == "json" || value == "csv"
-                           ? std::string()
-                           : "čaká sa tsv, json alebo csv, nie \"" + value + "\"";
-              },
-              std::string()));
+      AddFormatOption(*sub, args_.Format, true);
       sub->callback([this, name = std::string(name)] { args_.What = name; });
     }
 
