@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "common/text.h"
 
@@ -257,19 +258,18 @@ void AppendGrouped(std::string& out, std::string_view digits, const TNumberForma
   if (point != std::string_view::npos) out.append(format.Decimal).append(digits.substr(point + 1));
 }
 
-// Appends `hundredths` as a number with two decimals and the separators of `format`, written
-// from its last digit back.
-void AppendHundredths(std::string& out, std::uint64_t hundredths, bool negative,
-                      const TNumberFormat& format) {
-  // At most 10^12 hundredths: 11 digits before the point, so 3 thousands separators.
-  char text[64];
-  char* const end = text + sizeof(text);
+// Writes `hundredths` as a number with two decimals and the separators of `format` (each of
+// four bytes at most) backwards, ending just before `end`; returns where it begins. At most
+// 10^12 hundredths: 11 digits before the point, so 3 thousands separators, 30 bytes at most.
+char* PutHundredthsBefore(char* end, std::uint64_t hundredths, bool negative,
+                          const TNumberFormat& format) {
   char* p = end;
-  const auto put = [&p](std::string_view separator) {
-    for (auto c = separator.rbegin(); c != separator.rend(); ++c) *--p = *c;
+  const auto put = [&p](std::string_view text) {
+    p -= text.size();
+    std::memcpy(p, text.data(), text.size());
   };
-  *--p = static_cast<char>('0' + hundredths % 10);
-  *--p = static_cast<char>('0' + hundredths / 10 % 10);
+  p -= 2;
+  PutTwoDigits(p, static_cast<unsigned>(hundredths % 100));
   put(format.Decimal);
   std::uint64_t whole = hundredths / 100;
   for (int digit = 0;; ++digit) {
@@ -279,7 +279,16 @@ void AppendHundredths(std::string& out, std::uint64_t hundredths, bool negative,
     if (whole == 0) break;
   }
   if (negative) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
+  return p;
+}
+
+// Appends `hundredths` as a number with two decimals and the separators of `format`.
+void AppendHundredths(std::string& out, std::uint64_t hundredths, bool negative,
+                      const TNumberFormat& format) {
+  char text[64];
+  char* const end = text + sizeof(text);
+  const char* begin = PutHundredthsBefore(end, hundredths, negative, format);
+  out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 void AppendNumber2(std::string& out, long double value, const TNumberFormat& format) {
@@ -303,6 +312,78 @@ void AppendNumber2(std::string& out, long double value, const TNumberFormat& for
   AppendGrouped(out, buffer, format);
 }
 
+// The amounts of the invoices list reckoned exactly in integer hundredths. The page writes an
+// amount as digits with at most two decimals; for those below kMostExactHundredths the text
+// below is the one the extended-precision conversion gives, digit for digit:
+// - an amount of hundredths E read as a double is E / 100 within 2^-53 of it, so it shows as E;
+// - euro to koruna is E * 30.126 hundredths, E * 30126 / 1000 exactly. Below 10^10 hundredths
+//   the extended-precision product is off by less than 4 * 10^-5 of a hundredth, while a
+//   product that is not an exact half lies at least 10^-3 from one: both round alike. An exact
+//   half (remainder 500) rounds as the extended-precision error falls, so it takes the long way;
+// - koruna to euro is E * 1000 / 30126 hundredths, whose remainder is even and never the odd
+//   half 15063, so it lies at least 1/30126 from a half, far beyond the error.
+// The invoice format tests run both ways side by side over edge and generated amounts.
+constexpr std::uint64_t kMostExactHundredths = 10'000'000'000;
+constexpr std::uint64_t kSkkPerEuroThousandths = 30'126;
+static_assert(static_cast<long double>(kSkkPerEuroThousandths) / 1000.0L == kSkkPerEuro);
+
+// The amount in hundredths when its text is digits with at most one point, at most two
+// decimals and 15 digits (as ParsePlainDecimal reads them), and below kMostExactHundredths.
+std::optional<std::uint64_t> PlainHundredths(std::string_view text) {
+  std::uint64_t digits = 0;
+  int count = 0;
+  int decimals = -1;  // none before the point
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++count > 15) return std::nullopt;
+      if (decimals >= 0 && ++decimals > 2) return std::nullopt;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  for (int i = decimals < 0 ? 0 : decimals; i < 2; ++i) digits *= 10;
+  if (digits >= kMostExactHundredths) return std::nullopt;
+  return digits;
+}
+
+// The hundredths of the other currency, rounded to the nearest; nothing on an exact half.
+std::optional<std::uint64_t> ConvertedHundredths(std::uint64_t hundredths, bool isSkk) {
+  if (isSkk) {
+    const std::uint64_t scaled = hundredths * 1000;
+    const std::uint64_t remainder = scaled % kSkkPerEuroThousandths;
+    return scaled / kSkkPerEuroThousandths + (2 * remainder > kSkkPerEuroThousandths ? 1 : 0);
+  }
+  const std::uint64_t scaled = hundredths * kSkkPerEuroThousandths;
+  const std::uint64_t remainder = scaled % 1000;
+  if (remainder == 500) return std::nullopt;
+  return scaled / 1000 + (remainder > 500 ? 1 : 0);
+}
+
+// FormatAmount of a plain amount, written into one buffer; nothing where it takes the long way.
+std::optional<std::string> FormatPlainAmount(std::string_view text, bool isSkk,
+                                             const TNumberFormat& format) {
+  if (format.Decimal.size() > 4 || format.Thousands.size() > 4) return std::nullopt;
+  const auto given = PlainHundredths(text);
+  if (!given) return std::nullopt;
+  const auto converted = ConvertedHundredths(*given, isSkk);
+  if (!converted) return std::nullopt;
+  static constexpr std::string_view kBetween = " € / "_w;
+  static constexpr std::string_view kKoruna = " Sk";
+  char buffer[96];
+  char* const end = buffer + sizeof(buffer);
+  char* p = end - kKoruna.size();
+  std::memcpy(p, kKoruna.data(), kKoruna.size());
+  p = PutHundredthsBefore(p, isSkk ? *given : *converted, false, format);
+  p -= kBetween.size();
+  std::memcpy(p, kBetween.data(), kBetween.size());
+  p = PutHundredthsBefore(p, isSkk ? *converted : *given, false, format);
+  return std::string(p, end);
+}
+
 }  // namespace
 
 std::string FormatNumber2(long double value, const TNumberFormat& format) {
@@ -324,6 +405,7 @@ std::optional<TAmount> ConvertAmount(std::string_view text, bool isSkk) {
 }
 
 std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  if (auto plain = FormatPlainAmount(text, isSkk, format)) return std::move(*plain);
   const auto amount = ConvertAmount(text, isSkk);
   if (!amount) {
     std::string out(text);

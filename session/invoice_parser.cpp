@@ -68,12 +68,23 @@ TInvoiceRow RowOf(const TEntryView& entry, const TNumberFormat& format) {
 }  // namespace
 
 TRootNode FindRootNode(std::string_view page, const TSearchLimits& limits) {
+  // Every match begins with the pattern's literal start: memmem finds its candidates at
+  // memory speed, and the pattern is matched at each in turn, so the first match is the one
+  // a search of the whole page finds.
+  static constexpr std::string_view kStart = "var system_rootnode='";
   TRootNode result;
-  const auto m = RootNodePattern().Search(page, 1, limits);
-  if (m.Failed())
-    result.Error = m.Error();
-  else if (m)
-    result.Id = std::string(m->Group(1));
+  for (std::size_t at = scan::Find(page, kStart); at != scan::npos;
+       at = scan::Find(page, kStart, at + 1)) {
+    const auto m = RootNodePattern().MatchAt(page, at + 1, limits);
+    if (m.Failed()) {
+      result.Error = m.Error();
+      break;
+    }
+    if (m) {
+      result.Id = std::string(m->Group(1));
+      break;
+    }
+  }
   return result;
 }
 
@@ -81,9 +92,14 @@ TInvoiceEntries ReadInvoiceEntries(std::string_view page, const TSearchLimits& l
   TInvoiceEntries result;
   result.Entries.reserve(MostEntries(page));
   result.Error = ForEachEntry(page, limits, [&](const TEntryView& e) {
-    result.Entries.push_back({std::string(e.VariableSymbol), std::string(e.Amount),
-                              std::string(e.AmountDue), std::string(e.Issued),
-                              std::string(e.DueDate), std::string(e.Currency)});
+    // Filled in place: a temporary entry would copy its six texts once more.
+    TInvoiceEntry& entry = result.Entries.emplace_back();
+    entry.VariableSymbol.assign(e.VariableSymbol);
+    entry.Amount.assign(e.Amount);
+    entry.AmountDue.assign(e.AmountDue);
+    entry.Issued.assign(e.Issued);
+    entry.DueDate.assign(e.DueDate);
+    entry.Currency.assign(e.Currency);
   });
   if (!result.Error.empty()) result.Entries.clear();
   return result;

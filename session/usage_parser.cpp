@@ -15,14 +15,6 @@ bool IsTrimmed(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsTrimmed(text[begin])) ++begin;
-  while (end > begin && IsTrimmed(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 // The phone and date patterns are searched once per page and are linear: each caption holds
 // a ">", so the tag scans after two captions never overlap.
 const TRegex& PhonePattern() {
@@ -59,9 +51,31 @@ const TRegex& CustomerPattern() {
   return re;
 }
 
-const TRegex& CellPattern() {
-  static const TRegex re("<(td|th)[^<>]*>(<div[^>]+>)?([^<]+)(</div>)?</(td|th)>");
+// The cell pattern as the rules write it.
+constexpr std::string_view kCellPattern = "<(td|th)[^<>]*>(<div[^>]+>)?([^<]+)(</div>)?</(td|th)>";
+
+// Two cells of the table in one search, which halves the calls into the library. The first
+// cell is the rules' cell where a search for one finds it: atomic, so it is the same first
+// match at the same first place, whatever follows. The second is taken only where the bytes
+// after the first up to it hold no other place a cell may start (a cell starts with "<td" or
+// "<th": the run skips text and at most eight other tags, without backtracking), so it is the
+// cell the next search would find; elsewhere the group is left out and the next search
+// starts after the first cell. Groups 1-5 are the first cell's, 7-11 the second's.
+const TRegex& CellPairPattern() {
+  static const TRegex re("(?>" + std::string(kCellPattern) +
+                         ")(?:[^<]*+(?:<(?!t[dh])[^<]*+){0,8}+(" + std::string(kCellPattern) +
+                         "))?");
   return re;
+}
+constexpr int kSecondCell = 6;  // the group of the second cell; its own groups follow
+
+// The cell's text, trimmed of blanks and control characters.
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsTrimmed(text[begin])) ++begin;
+  while (end > begin && IsTrimmed(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
 }
 
 // No more cell rows than the region holds: a row is two cells of at least 10 bytes each.
@@ -135,23 +149,37 @@ TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits) {
   table.reserve(table.size() + MostCellRows(region));
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t open = kNone;  // the row waiting for its value
-  std::size_t position = 1;
-  for (;;) {
-    const auto cell = CellPattern().Search(region, position, limits);
-    if (unreadable(cell)) return result;
-    if (!cell) break;
-    std::string text = Trim(cell->Group(3));
+  // Each text goes straight from the page into its row.
+  const auto take = [&](const TMatch& cell, int first) {
+    const std::string_view text = TrimmedView(cell.Group(first + 2));
     if (open == kNone) {
-      if (cell->Group(1) == "th") text += ' ';
-      table.push_back({std::move(text), std::nullopt});
+      std::string& caption = table.emplace_back().Caption;
+      if (cell.Group(first) == "th") {
+        caption.reserve(text.size() + 1);
+        caption.assign(text).push_back(' ');
+      } else {
+        caption.assign(text);
+      }
       open = table.size() - 1;
     } else {
-      table[open].Value = std::move(text);
+      table[open].Value.emplace(text);
       open = kNone;
     }
+  };
+  std::size_t position = 1;
+  for (;;) {
+    const auto cells = CellPairPattern().Search(region, position, limits);
+    if (unreadable(cells)) return result;
+    if (!cells) break;
+    take(*cells, 1);
     // Restart at the last letter of the closing tag just matched, so that no cell is read
     // twice.
-    position = cell->GroupLastPosition(5);
+    if (cells->Matched(kSecondCell)) {
+      take(*cells, kSecondCell + 1);
+      position = cells->GroupLastPosition(kSecondCell + 5);
+    } else {
+      position = cells->GroupLastPosition(5);
+    }
   }
   return result;
 }

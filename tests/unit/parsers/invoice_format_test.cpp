@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <clocale>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -205,6 +208,99 @@ TEST(FormatNumber2, WritesTheDigitsOfTheExactValueRoundedHalfToEven) {
   }
   for (const long double value : values)
     ASSERT_EQ(FormatNumber2(value, plain), ExactNumber2(value)) << static_cast<double>(value);
+}
+
+// FormatAmount as the list first worked it out: the text read by from_chars, the other
+// currency in extended precision rounded to cents, both written as "%.2Lf" and grouped.
+// Nothing for a text that is not one number.
+std::optional<std::string> ExtendedPrecisionAmount(std::string_view text, bool isSkk,
+                                                   const TNumberFormat& f) {
+  double parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const long double value = parsed;
+  const long double euro = isSkk ? std::rint(value / 30.126L / 0.01L) * 0.01L : value;
+  const long double koruna = isSkk ? value : std::rint(value * 30.126L / 0.01L) * 0.01L;
+  const auto grouped = [&f](std::string digits) {
+    std::string out;
+    if (digits.front() == '-') {
+      out += '-';
+      digits.erase(0, 1);
+    }
+    const std::size_t point = digits.find('.');
+    for (std::size_t i = 0; i < point; ++i) {
+      if (i > 0 && (point - i) % 3 == 0) out += f.Thousands;
+      out += digits[i];
+    }
+    return out + f.Decimal + digits.substr(point + 1);
+  };
+  return grouped(ExactNumber2(euro)) + " \x80 / " + grouped(ExactNumber2(koruna)) + " Sk";
+}
+
+// The amounts reckoned in integer hundredths give the text of the extended-precision
+// conversion: rounding halves both ways, zero, negative, large amounts and many decimals on
+// both sides of the integer reckoning's reach, and a sweep of generated amounts.
+TEST(FormatAmount, IntegerHundredthsGiveTheExtendedPrecisionText) {
+  std::vector<std::string> texts = {"0",
+                                    "0.0",
+                                    "0.00",
+                                    ".5",
+                                    "5.",
+                                    "0.01",
+                                    "0.05",
+                                    "0.99",
+                                    "1",
+                                    "2.5",
+                                    "7.5",
+                                    "12.5",
+                                    "27.5",
+                                    "12.50",
+                                    "768.21",
+                                    "961.02",
+                                    "15.063",
+                                    "1.005",
+                                    "0.125",
+                                    "1.125",
+                                    "2.675",
+                                    "0.015",
+                                    "99999999.99",
+                                    "100000000",
+                                    "100000000.00",
+                                    "99999999.995",
+                                    "123456789012.34",
+                                    "999999999999999",
+                                    "9999999999999.99",
+                                    "000000000000001.5",
+                                    "0000000000000001.5",
+                                    "1234567.891",
+                                    "0.000000000000001",
+                                    "-5",
+                                    "-0",
+                                    "-0.125",
+                                    "-12.5",
+                                    "-1234567.89"};
+  // Every remainder of the conversions many times over, then amounts of any size.
+  for (int hundredths = 0; hundredths < 70000; ++hundredths) {
+    texts.push_back(std::to_string(hundredths / 100) + "." + std::to_string(hundredths / 10 % 10) +
+                    std::to_string(hundredths % 10));
+    if (hundredths % 10 == 0)
+      texts.push_back(std::to_string(hundredths / 100) + "." +
+                      std::to_string(hundredths / 10 % 10));
+  }
+  std::mt19937_64 random(30126);
+  for (int i = 0; i < 60000; ++i) {
+    std::string text = std::to_string(random() % (1ull << (random() % 50)));
+    if (random() % 4 != 0)
+      text.insert(text.size() - std::min<std::size_t>(text.size(), random() % 4), ".");
+    texts.push_back(text);
+  }
+  for (const TNumberFormat& f : {TNumberFormat{}, TNumberFormat{".", ","}, TNumberFormat{",", ""}})
+    for (const std::string& text : texts)
+      for (const bool isSkk : {false, true}) {
+        const auto expected = ExtendedPrecisionAmount(text, isSkk, f);
+        ASSERT_TRUE(expected) << text;
+        ASSERT_EQ(FormatAmount(text, isSkk, f), *expected) << text << (isSkk ? " SKK" : " EUR");
+      }
 }
 
 // Makes sk_SK.UTF-8 the C numeric locale, as the window's toolkit does from the environment,
