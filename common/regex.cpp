@@ -39,23 +39,6 @@ TMatch::TMatch(std::string_view subject, const std::size_t* offsets, std::size_t
   std::fill(out + kept, out + count, kUnset);
 }
 
-bool TMatch::Matched(int group) const {
-  const auto i = static_cast<std::size_t>(group) * 2;
-  return group >= 0 && i + 1 < count_ && Offsets()[i] != kUnset;
-}
-
-std::string_view TMatch::Group(int group) const {
-  if (!Matched(group)) return {};
-  const std::size_t* offsets = Offsets() + static_cast<std::size_t>(group) * 2;
-  return subject_.substr(offsets[0], offsets[1] - offsets[0]);
-}
-
-std::size_t TMatch::GroupLastPosition(int group) const {
-  if (!Matched(group)) return 0;
-  const std::size_t* offsets = Offsets() + static_cast<std::size_t>(group) * 2;
-  return offsets[1] > offsets[0] ? offsets[1] : 0;
-}
-
 void TRegex::TCodeDeleter::operator()(void* code) const {
   pcre2_code_free(AsCode(code));
 }

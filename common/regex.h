@@ -28,11 +28,23 @@ class TMatch {
 
   // Number of capturing groups of the pattern.
   int GroupCount() const { return static_cast<int>(count_ / 2) - 1; }
-  bool Matched(int group) const;
+  // Inline: a parser reads several groups of every one of many thousand matches.
+  bool Matched(int group) const {
+    const auto i = static_cast<std::size_t>(group) * 2;
+    return group >= 0 && i + 1 < count_ && Offsets()[i] != kUnset;
+  }
   // The text of group n (0 = the whole match); empty when the group took no part.
-  std::string_view Group(int group) const;
+  std::string_view Group(int group) const {
+    if (!Matched(group)) return {};
+    const std::size_t* offsets = Offsets() + static_cast<std::size_t>(group) * 2;
+    return subject_.substr(offsets[0], offsets[1] - offsets[0]);
+  }
   // 1-based position of the last character of group n; 0 when it took no part or is empty.
-  std::size_t GroupLastPosition(int group) const;
+  std::size_t GroupLastPosition(int group) const {
+    if (!Matched(group)) return 0;
+    const std::size_t* offsets = Offsets() + static_cast<std::size_t>(group) * 2;
+    return offsets[1] > offsets[0] ? offsets[1] : 0;
+  }
 
  private:
   const std::size_t* Offsets() const { return count_ <= kInline ? inline_.data() : heap_.data(); }
@@ -40,6 +52,7 @@ class TMatch {
   // Most patterns have few groups: their offsets stay in the match, without an allocation
   // per match, which a parser that matches once per table cell would pay for every cell.
   static constexpr std::size_t kInline = 24;
+  static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);  // an unset offset
   std::string_view subject_;
   std::size_t count_ = 0;
   std::array<std::size_t, kInline> inline_;  // the first count_ hold the offsets
