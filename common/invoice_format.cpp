@@ -278,19 +278,32 @@ void AppendGrouped(std::string& out, std::string_view digits, const TNumberForma
 char* PutHundredthsBefore(char* end, std::uint64_t hundredths, bool negative,
                           const TNumberFormat& format) {
   char* p = end;
+  // Byte by byte: a separator is a byte or two, fewer than a call to memcpy costs.
   const auto put = [&p](std::string_view text) {
-    p -= text.size();
-    std::memcpy(p, text.data(), text.size());
+    for (std::size_t i = text.size(); i-- > 0;) *--p = text[i];
+  };
+  const auto putThree = [&p](unsigned group) {
+    p -= 3;
+    p[0] = static_cast<char>('0' + group / 100);
+    PutTwoDigits(p + 1, group % 100);
   };
   p -= 2;
   PutTwoDigits(p, static_cast<unsigned>(hundredths % 100));
   put(format.Decimal);
+  // Three digits at a time, then the one to three of the leading group.
   std::uint64_t whole = hundredths / 100;
-  for (int digit = 0;; ++digit) {
-    if (digit > 0 && digit % 3 == 0) put(format.Thousands);
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-    if (whole == 0) break;
+  for (; whole >= 1000; whole /= 1000) {
+    putThree(static_cast<unsigned>(whole % 1000));
+    put(format.Thousands);
+  }
+  const auto lead = static_cast<unsigned>(whole);
+  if (lead >= 100) {
+    putThree(lead);
+  } else if (lead >= 10) {
+    p -= 2;
+    PutTwoDigits(p, lead);
+  } else {
+    *--p = static_cast<char>('0' + lead);
   }
   if (negative) *--p = '-';
   return p;

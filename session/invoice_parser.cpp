@@ -54,14 +54,14 @@ std::string ForEachEntry(std::string_view page, const TSearchLimits& limits, TTa
 
 TInvoiceRow RowOf(const TEntryView& entry, const TNumberFormat& format) {
   const bool isSkk = entry.Currency == "SKK";
-  TInvoiceRow row;
-  row.Caption = FormatPeriod(entry.Issued);
-  row.SubItems.reserve(5);
-  row.SubItems.push_back(FormatAmount(entry.Amount, isSkk, format));
-  row.SubItems.push_back(FormatAmount(entry.AmountDue, isSkk, format));
-  row.SubItems.push_back(FormatDate(entry.Issued));
-  row.SubItems.push_back(FormatDate(entry.DueDate));
-  row.SubItems.emplace_back(entry.VariableSymbol);
+  // Each text is made once and moved into its place.
+  TInvoiceRow row{FormatPeriod(entry.Issued), std::vector<std::string>(5)};
+  std::string* cells = row.SubItems.data();
+  cells[0] = FormatAmount(entry.Amount, isSkk, format);
+  cells[1] = FormatAmount(entry.AmountDue, isSkk, format);
+  cells[2] = FormatDate(entry.Issued);
+  cells[3] = FormatDate(entry.DueDate);
+  cells[4] = entry.VariableSymbol;
   return row;
 }
 
