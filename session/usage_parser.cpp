@@ -54,6 +54,10 @@ const TRegex& CustomerPattern() {
 // The cell pattern as the rules write it.
 constexpr std::string_view kCellPattern = "<(td|th)[^<>]*>(<div[^>]+>)?([^<]+)(</div>)?</(td|th)>";
 
+// The part of the run between two cells that passes one tag: any tag but "<td", "<th" and
+// "</form>", which ends the table's region.
+constexpr std::string_view kOtherTag = "<(?!t[dh]|/form>)";
+
 // Two cells of the table in one search, which halves the calls into the library. The first
 // cell is the rules' cell where a search for one finds it: atomic, so it is the same first
 // match at the same first place, whatever follows. The second is taken only where the bytes
@@ -61,13 +65,31 @@ constexpr std::string_view kCellPattern = "<(td|th)[^<>]*>(<div[^>]+>)?([^<]+)(<
 // "<th": the run skips text and at most eight other tags, without backtracking), so it is the
 // cell the next search would find; elsewhere the group is left out and the next search
 // starts after the first cell. Groups 1-5 are the first cell's, 7-11 the second's.
-const TRegex& CellPairPattern() {
-  static const TRegex re("(?>" + std::string(kCellPattern) +
-                         ")(?:[^<]*+(?:<(?!t[dh])[^<]*+){0,8}+(" + std::string(kCellPattern) +
-                         "))?");
-  return re;
+std::string CellPair() {
+  const std::string cell(kCellPattern);
+  return "(?>" + cell + ")(?:[^<]*+(?:" + std::string(kOtherTag) + "[^<]*+){0,8}+(" + cell + "))?";
 }
 constexpr int kSecondCell = 6;  // the group of the second cell; its own groups follow
+
+const TRegex& CellPairPattern() {
+  static const TRegex re(CellPair());
+  return re;
+}
+
+// The same, or the "</form>" that ends the region, whichever comes first: the cells are read
+// without first looking for the region's end, which cost as much as reading them. Where
+// neither alternative matches, a "</form>" further on that the region would end at needs
+// no look either: none follows.
+const TRegex& CellPairOrEndPattern() {
+  static const TRegex re(CellPair() + "|</form>");
+  return re;
+}
+
+// A cell's <div ...> group holds the region's end: its [^>]+ may pass "</form", the only way
+// a cell (or the run before the second) reaches past it, and then its ">" is the tag's own.
+bool PassesFormEnd(std::string_view divTag) {
+  return divTag.size() >= 7 && divTag.substr(divTag.size() - 7) == "</form>";
+}
 
 // The cell's text, trimmed of blanks and control characters.
 std::string_view TrimmedView(std::string_view text) {
@@ -86,16 +108,13 @@ std::size_t MostCellRows(std::string_view region) {
   return region.size() / 20 + 1;
 }
 
-// The text from the first "<tbody" after the date label up to the next "</form>".
-std::string_view CellRegion(std::string_view page) {
+// Where the first "<tbody" after the date label stands; npos when there is none. The region
+// of cells runs from there to the next "</form>".
+std::size_t RegionStart(std::string_view page) {
   const std::string marker = std::string(kDateCaption) + "</td>";
   const std::size_t m = scan::Find(page, marker);
-  if (m == scan::npos) return {};
-  const std::size_t s = scan::Find(page, "<tbody", m);
-  if (s == scan::npos) return {};
-  const std::size_t e = scan::Find(page, "</form>", s);
-  if (e == scan::npos) return {};
-  return page.substr(s, e - s);
+  if (m == scan::npos) return scan::npos;
+  return scan::Find(page, "<tbody", m);
 }
 
 }  // namespace
@@ -145,8 +164,10 @@ TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits) {
   table.push_back(std::move(date));
 
   // Cells pair up as caption and value; a heading cell that opens a pair marks a heading row.
-  const std::string_view region = CellRegion(page);
-  table.reserve(table.size() + MostCellRows(region));
+  const std::size_t start = RegionStart(page);
+  if (start == scan::npos) return result;
+  const std::string_view rest = page.substr(start);  // the region and what follows it
+  table.reserve(table.size() + MostCellRows(rest));
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t open = kNone;  // the row waiting for its value
   // Each text goes straight from the page into its row.
@@ -166,14 +187,38 @@ TUsagePage ParseUsagePage(std::string_view page, const TSearchLimits& limits) {
       open = kNone;
     }
   };
+
+  // Read up to the region's end as it comes. Every position before `position` lies in a cell
+  // read or in a run between two, none of which holds a "</form>".
   std::size_t position = 1;
+  for (;;) {
+    const auto cells = CellPairOrEndPattern().Search(rest, position, limits);
+    // A failure, no end at all, or a cell that reaches past the end: the region, bounded at
+    // its end, decides below.
+    if (cells.Failed() || !cells || PassesFormEnd(cells->Group(2))) break;
+    if (!cells->Matched(1)) return result;  // the region's end
+    take(*cells, 1);
+    // Restart at the last letter of the closing tag just matched, so that no cell is read
+    // twice.
+    position = cells->GroupLastPosition(5);
+    if (!cells->Matched(kSecondCell)) continue;
+    if (PassesFormEnd(cells->Group(kSecondCell + 2))) break;
+    take(*cells, kSecondCell + 1);
+    position = cells->GroupLastPosition(kSecondCell + 5);
+  }
+
+  const std::size_t end = scan::Find(rest, "</form>", position - 1);
+  if (end == scan::npos) {
+    // No region: what was read lies outside one.
+    table.resize(2);
+    return result;
+  }
+  const std::string_view region = rest.substr(0, end);
   for (;;) {
     const auto cells = CellPairPattern().Search(region, position, limits);
     if (unreadable(cells)) return result;
     if (!cells) break;
     take(*cells, 1);
-    // Restart at the last letter of the closing tag just matched, so that no cell is read
-    // twice.
     if (cells->Matched(kSecondCell)) {
       take(*cells, kSecondCell + 1);
       position = cells->GroupLastPosition(kSecondCell + 5);

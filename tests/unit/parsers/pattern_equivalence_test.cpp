@@ -335,6 +335,23 @@ TEST(PatternEquivalence, RealisticPagesWithFewBytesChanged) {
     if (!SameAsPatterns(Mutated(pages[static_cast<std::size_t>(i) % pages.size()], random))) return;
 }
 
+// The table's region ends at the first "</form>" after its "<tbody>", wherever that falls:
+// between two cells, inside a cell's <div ...> tag, after many other tags, or nowhere.
+TEST(PatternEquivalence, CellsUpToTheEndOfTheForm) {
+  const std::string top = W("<td>Stav spotreby ku</td><td>1.1.2010</td><tbody>");
+  for (const std::string cells : {
+           "<tr><td>A</td><td><div x</form>1</div></td><td>B</td><td>2</td></tr></form>",
+           "<tr><td>A</td><td><div x>1</div></td><td><div </form>B</td><td>2</td></form>",
+           "<td>A</td></form><td>1</td></form>",
+           "<td>A</td><td>1</td>",
+           "</form><td>A</td><td>1</td>",
+           "<td>A</td><b><i><b><i><b><i><b><i><b><i><td>1</td><td>B</td></form>",
+           "<td>A</td><td x<td>1</td><td>B</td><td>2</td></form><td>C</td>",
+           "<th>A</th><td>1</td></form </form><td>B</td>",
+       })
+    if (!SameAsPatterns(top + cells)) return;
+}
+
 // One tag of 16 MiB holding a token of its pattern again and again, closed so that it matches:
 // read whole, with the target the rule takes, and not given up on at the library's limits.
 TEST(PatternEquivalence, LongTagsAreReadWhole) {
