@@ -342,7 +342,7 @@ void AppendNumber2(std::string& out, long double value, const TNumberFormat& for
 // The amounts of the invoices list reckoned exactly in integer hundredths. The page writes an
 // amount as digits with at most two decimals; for those below kMostExactHundredths the text
 // below is the one the extended-precision conversion gives, digit for digit:
-// - an amount of hundredths E read as a double is E / 100 within 2^-53 of it, so it shows as E;
+// - an amount of hundredths E read as a double is E / 100 to a relative 2^-53, so it shows as E;
 // - euro to koruna is E * 30.126 hundredths, E * 30126 / 1000 exactly. Below 10^10 hundredths
 //   the extended-precision product is off by less than 4 * 10^-5 of a hundredth, while a
 //   product that is not an exact half lies at least 10^-3 from one: both round alike. An exact
