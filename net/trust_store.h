@@ -19,10 +19,12 @@ struct TTrustStore {
 
 // Where the system's roots are, found as OpenSSL and the HTTP client find them: the
 // SSL_CERT_DIR and SSL_CERT_FILE variables, else the client's configured CA folder and
-// bundle, else OpenSSL's own defaults.
+// bundle, else OpenSSL's own defaults. A bundle named by SSL_CERT_FILE is always read; the
+// default one only where no folder holds hashed roots.
 struct TSystemRoots {
-  std::string Folder;  // hashed folder(s), ':'-separated as in SSL_CERT_DIR
-  std::string Bundle;  // one PEM file
+  std::string Folder;         // hashed folder(s), ':'-separated as in SSL_CERT_DIR
+  std::string Bundle;         // one PEM file
+  bool BundleChosen = false;  // named by SSL_CERT_FILE
 };
 TSystemRoots FindSystemRoots();
 
