@@ -119,7 +119,7 @@ struct TSystemRootSource {
   explicit TSystemRootSource(const TSystemRoots& roots) {
     if (HasHashedRoots(roots.Folder)) {
       Folder = roots.Folder;
-      if (!roots.BundleChosen) return;
+      return;
     }
     std::string pem, error;
     if (!roots.Bundle.empty() && ReadRegularFile(roots.Bundle, pem, error))
@@ -169,7 +169,6 @@ class TTrustStores {
 TSystemRoots FindSystemRoots() {
   TSystemRoots roots{Variable(X509_get_default_cert_dir_env()),
                      Variable(X509_get_default_cert_file_env())};
-  roots.BundleChosen = !roots.Bundle.empty();
   if (roots.Folder.empty() || roots.Bundle.empty()) {
     if (CURL* probe = curl_easy_init()) {
       char* folder = nullptr;

@@ -19,12 +19,12 @@ struct TTrustStore {
 
 // Where the system's roots are, found as OpenSSL and the HTTP client find them: the
 // SSL_CERT_DIR and SSL_CERT_FILE variables, else the client's configured CA folder and
-// bundle, else OpenSSL's own defaults. A bundle named by SSL_CERT_FILE is always read; the
-// default one only where no folder holds hashed roots.
+// bundle, else OpenSSL's own defaults. The bundle is read only where no folder holds hashed
+// roots: both hold the same roots where the system keeps both, and environments often name
+// the system's own bundle in SSL_CERT_FILE.
 struct TSystemRoots {
-  std::string Folder;         // hashed folder(s), ':'-separated as in SSL_CERT_DIR
-  std::string Bundle;         // one PEM file
-  bool BundleChosen = false;  // named by SSL_CERT_FILE
+  std::string Folder;  // hashed folder(s), ':'-separated as in SSL_CERT_DIR
+  std::string Bundle;  // one PEM file
 };
 TSystemRoots FindSystemRoots();
 

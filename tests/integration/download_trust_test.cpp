@@ -32,6 +32,7 @@ TEST(DownloadTrustTest, SystemRootsFromTheHashedFolderElseTheBundle) {
   fs::copy_file(portal.CaFile(), hashed / "portal-ca.pem");
   const TProcessResult rehash = RunProcess("openssl", {"rehash", hashed.string()});
   ASSERT_EQ(rehash.ExitCode, 0) << rehash.Err;
+  // A hashed folder of other roots: the bundle beside it is not read.
   std::ofstream(unrelated / "12345678.0") << "not the portal's CA\n";
 
   const struct {
@@ -43,8 +44,7 @@ TEST(DownloadTrustTest, SystemRootsFromTheHashedFolderElseTheBundle) {
       {"the CA in one of the listed folders", empty.string() + ":" + hashed.string(),
        "/nonexistent.pem", 0},
       {"no hashed folder: the bundle", empty.string(), portal.CaFile(), 0},
-      {"a chosen bundle besides a hashed folder", unrelated.string(), portal.CaFile(), 0},
-      {"a hashed folder without the CA", unrelated.string(), "/nonexistent.pem", 1},
+      {"a hashed folder without the CA", unrelated.string(), portal.CaFile(), 1},
       {"the CA nowhere", empty.string(), "/nonexistent.pem", 1},
   };
   for (const auto& c : cases) {
