@@ -5,16 +5,21 @@
 # Prints the medians and the median ratio of the pairs, with and without the session's fixed
 # waits: the 6 ticks of the 10 ms command timer between the steps (60 ms by design).
 #
-#   bench/session.sh [--pairs N] [--no-build]
+# With --baseline EXE, an orvena-cli of an earlier build is timed in the same pairs, for a
+# before/after figure that the machine's load cannot skew.
+#
+#   bench/session.sh [--pairs N] [--no-build] [--baseline EXE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=15
 no_build=0
+baseline=
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --pairs) pairs=$2; shift 2 ;;
     --no-build) no_build=1; shift ;;
-    *) echo "usage: bench/session.sh [--pairs N] [--no-build]" >&2; exit 2 ;;
+    --baseline) baseline=$2; shift 2 ;;
+    *) echo "usage: bench/session.sh [--pairs N] [--no-build] [--baseline EXE]" >&2; exit 2 ;;
   esac
 done
 (( pairs >= 10 )) || { echo "session.sh: at least 10 pairs" >&2; exit 2; }
@@ -62,9 +67,15 @@ CONFIG
   done
 } >"$work/curl.conf"
 
-run_cli() {
-  ORVENA_PASSWORD=demo "$build/cli/orvena-cli" "${client_args[@]}" download --login demo \
+download_with() {
+  ORVENA_PASSWORD=demo "$1" "${client_args[@]}" download --login demo \
     --usage --invoices --fast --sn ZTE0012345 >/dev/null 2>"$work/cli.err"
+}
+run_cli() {
+  download_with "$build/cli/orvena-cli"
+}
+run_baseline() {
+  download_with "$baseline"
 }
 run_curl() {
   curl -K "$work/curl.conf" >"$work/curl.out"
@@ -104,6 +115,12 @@ fi
   exit 1
 }
 
+if [[ -n $baseline ]]; then
+  run_baseline || { cat "$work/cli.err" >&2; exit 1; }
+  sides="cli curl curl-roots baseline"
+else
+  sides="cli curl curl-roots"
+fi
 TIMEFORMAT='%3R %3U %3S'
 echo "$(machine_load) before"
 : >"$work/cli.ms"
@@ -115,9 +132,14 @@ echo "$(machine_load) before"
 : >"$work/ratio"
 : >"$work/ratio_nowait"
 : >"$work/ratio_cpu"
+: >"$work/baseline.ms"
+: >"$work/baseline.cpu"
+: >"$work/ratio_baseline"
 for ((i = 0; i < pairs; ++i)); do
   # The order alternates, so that a drift of the machine's load falls on both sides alike.
-  for side in $( ((i % 2)) && echo "curl-roots curl cli" || echo "cli curl curl-roots"); do
+  order=$sides
+  ((i % 2)) && order=$(tr ' ' '\n' <<<"$sides" | tac | tr '\n' ' ')
+  for side in $order; do
     # Wall time, and the client's own processor time (user + system), which the load of a
     # shared machine disturbs less.
     { time "run_$side"; } 2>"$work/time"
@@ -135,6 +157,9 @@ for ((i = 0; i < pairs; ++i)); do
     'BEGIN { printf "%.4f\n", (a - w) / b }' >>"$work/ratio_roots_nowait"
   awk -v a="$(tail -n1 "$work/cli.cpu")" -v b="$(tail -n1 "$work/curl.cpu")" \
     'BEGIN { printf "%.4f\n", a / b }' >>"$work/ratio_cpu"
+  [[ -z $baseline ]] ||
+    awk -v a="$cli" -v b="$(tail -n1 "$work/baseline.ms")" 'BEGIN { printf "%.4f\n", a / b }' \
+      >>"$work/ratio_baseline"
 done
 
 echo "$(machine_load) after"
@@ -148,3 +173,8 @@ echo "ratio without the waits:   $(summary 2 <"$work/ratio_nowait")  (target <= 
 echo "processor ratio:           $(summary 2 <"$work/ratio_cpu")"
 echo "curl with the system roots and the portal's CA, ms: $(summary 1 <"$work/curl-roots.ms")"
 echo "ratio without the waits, against it:               $(summary 2 <"$work/ratio_roots_nowait")"
+if [[ -n $baseline ]]; then
+  echo "baseline orvena-cli, ms:   $(summary 1 <"$work/baseline.ms")"
+  echo "baseline processor, ms:    $(summary 1 <"$work/baseline.cpu")"
+  echo "this build / baseline:     $(summary 2 <"$work/ratio_baseline")"
+fi

@@ -152,5 +152,72 @@ TEST(FeedVerdict, DoesNotExpandInternalEntities) {
   EXPECT_EQ(feed.Version, "1.7.1");
 }
 
+// Documents at the edges of what is read: each row is read (Newer) or refused (Unreadable).
+TEST(FeedVerdict, ReadsAndRefusesDocumentsAtTheEdges) {
+  const auto nested = [](int depth) {
+    std::string inner;
+    for (int i = 0; i < depth; ++i) inner += "<a>";
+    inner += "1.7";
+    for (int i = 0; i < depth; ++i) inner += "</a>";
+    return Feed("n", "<id>17</id><version>" + inner + "</version><url>u</url>");
+  };
+  const std::string body = "<f name=\"n\"><id>17</id><version>1.7</version><url>u</url></f>";
+  const struct {
+    const char* What;
+    std::string Xml;
+    TFeedVerdict Verdict;
+  } cases[] = {
+      {"UTF-8 byte-order mark, then a declared code page",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + body, TFeedVerdict::Newer},
+      {"encoding name spelt loosely", "<?xml version=\"1.0\" encoding=\"ISO-88592\"?>" + body,
+       TFeedVerdict::Newer},
+      {"a byte the code page lacks after the document", body + "\x81", TFeedVerdict::Newer},
+      {"a byte the code page lacks inside it",
+       "<f name=\"n\"><id>17</id><version>1\x81</version><url>u</url></f>",
+       TFeedVerdict::Unreadable},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>" + body,
+       TFeedVerdict::Unreadable},
+      {"version 2.0", "<?xml version=\"2.0\"?>" + body, TFeedVerdict::Unreadable},
+      {"version 1.1", "<?xml version=\"1.1\"?>" + body, TFeedVerdict::Newer},
+      {"an entity that is not content",
+       "<!DOCTYPE f [<!ENTITY x \"<b>\">]><f name=\"n\"><id>17</id><version>1.7&x;</version>"
+       "<url>u</url></f>",
+       TFeedVerdict::Unreadable},
+      {"an entity that refers to itself",
+       "<!DOCTYPE f [<!ENTITY x \"a&x;\">]><f name=\"n\"><id>17</id><version>1.7&x;</version>"
+       "<url>u</url></f>",
+       TFeedVerdict::Unreadable},
+      {"an undeclared entity where an outside DTD may declare it",
+       "<!DOCTYPE f SYSTEM \"f.dtd\"><f name=\"n\"><id>17</id><version>1.7&y;</version>"
+       "<url>u</url></f>",
+       TFeedVerdict::Newer},
+      {"an undeclared entity without such a DTD",
+       "<f name=\"n\"><id>17</id><version>1.7&y;</version><url>u</url></f>",
+       TFeedVerdict::Unreadable},
+      {"prefixed names, declared",
+       "<f name=\"n\" xmlns:o=\"urn:o\"><o:id>17</o:id><version>1.7</version><url>u</url></f>",
+       TFeedVerdict::Newer},
+      {"prefixed names, undeclared",
+       "<f name=\"n\"><o:id>17</o:id><version>1.7</version><url>u</url></f>",
+       TFeedVerdict::Unreadable},
+      {"257 elements deep", nested(255), TFeedVerdict::Newer},
+      {"258 elements deep", nested(256), TFeedVerdict::Unreadable},
+      {"an empty CDATA section is a fourth node",
+       "<f name=\"n\"><id>17</id><version>1.7</version><url>u</url><![CDATA[]]></f>",
+       TFeedVerdict::Unreadable},
+      {"a blank character reference is layout",
+       "<f name=\"n\"><id>17</id><version>1.7</version><url>u</url>&#32;\n</f>",
+       TFeedVerdict::Newer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TFeed feed = JudgeUpdateFeed(c.Xml);
+    EXPECT_EQ(feed.Verdict, c.Verdict);
+    if (c.Verdict == TFeedVerdict::Newer) {
+      EXPECT_EQ(feed.Version, "1.7");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvena
