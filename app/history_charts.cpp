@@ -22,11 +22,12 @@ THistoryCharts* NewHistoryCharts(QWidget* parent, QString* error) {
     for (const QString& path : candidates) {
       if (!QFileInfo::exists(path)) continue;
       // Kept loaded for the rest of the process: the charts' code and vtables live in it.
-      auto* library = new QLibrary(path);
+      // (never unloaded, never destroyed: its destructor would outlive Qt's library store).
+      static auto* library = new QLibrary;
+      library->setFileName(path);
       factory = reinterpret_cast<TNewHistoryCharts>(library->resolve(kNewHistoryChartsSymbol));
       if (factory) break;
       loadError = library->errorString();
-      delete library;
     }
   }
   if (!factory) {

@@ -6,7 +6,7 @@
 #   time:   start to first painted window, QT_QPA_PLATFORM=offscreen
 #   memory: peak resident memory under Xvfb; orvena after a demo download against
 #           orvena-portal (the probe presses "Stiahnuť výpis"), the two anchors after their
-#           first paint
+#           first paint; orvena is also measured at its first paint, for comparison
 # Two ratios are reported: against the bare window (the target) and against the linked
 # anchor, which is what orvena costs beyond the loader's and the libraries' price.
 #
@@ -56,23 +56,27 @@ orvena=("$build/app/orvena" "${client_args[@]}")
 bare=("$build/bench/bare_window")
 linked=("$build/bench/bare_window_linked")
 
-# Rounds of the three programs, the order turning each round so that a drift of the load
-# falls on all three; appends "orvena-value bare-value linked-value" per round to $out.
-# Column $column of the probe's line is taken (1: time, 2: memory).
+# Rounds of the programs, the order turning each round so that a drift of the load falls on
+# all of them; appends "orvena-value bare-value linked-value [orvena-paint-value]" per round
+# to $out. Column $column of the probe's line is taken (1: time, 2: memory). With
+# orvena_mode download a fourth run, orvena to its first paint only, tells the window's
+# memory from the download's.
 pairs_of() {
   local count=$1 column=$2 orvena_mode=$3 out=$4
-  local i k a b c
+  local i k a b c d= programs=3
+  [[ $orvena_mode == paint ]] || programs=4
   : >"$out"
   for ((i = 0; i < count; ++i)); do
-    for ((k = 0; k < 3; ++k)); do
-      case $(((i + k) % 3)) in
+    for ((k = 0; k < programs; ++k)); do
+      case $(((i + k) % programs)) in
         0) a=$(probe "$orvena_mode" "${orvena[@]}") ;;
         1) b=$(probe paint "${bare[@]}") ;;
         2) c=$(probe paint "${linked[@]}") ;;
+        3) d=$(probe paint "${orvena[@]}") ;;
       esac
     done
     echo "$(cut -d' ' -f"$column" <<<"$a") $(cut -d' ' -f"$column" <<<"$b")" \
-      "$(cut -d' ' -f"$column" <<<"$c")" >>"$out"
+      "$(cut -d' ' -f"$column" <<<"$c") ${d:+$(cut -d' ' -f"$column" <<<"$d")}" >>"$out"
   done
 }
 
@@ -84,6 +88,10 @@ report() {
   echo "$what, ratio to bare:        $(awk '{ print $1 / $2 }' "$file" | summary 2)  (target <= 1.5)"
   echo "$what, ratio to linked:      $(awk '{ print $1 / $3 }' "$file" | summary 2)  (ours)"
   echo "$what, linked to bare:       $(awk '{ print $3 / $2 }' "$file" | summary 2)  (the libraries)"
+  if [[ -n "$(awk 'NF >= 4' "$file")" ]]; then
+    echo "$what, orvena at first paint, $unit:  $(awk -v k="$scale" '{ print $4 / k }' "$file" | summary 1)"
+    echo "$what, at first paint to linked:  $(awk '{ print $4 / $3 }' "$file" | summary 2)"
+  fi
 }
 
 # The anchor is only fair while it loads what orvena loads: both lists must be the same.
