@@ -1,30 +1,23 @@
 #include "app/history_tab.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHorizontalStackedBarSeries>
+#include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
-#include <cmath>
 
 #include "app/main_window.h"
 #include "common/invoice_format.h"
@@ -74,19 +67,24 @@ QString PeriodCaption(const std::string& periodLast) {
   return last.toString(QStringLiteral("MM/yyyy"));
 }
 
-QChart* NewChart(const QFont& font) {
-  auto* chart = new QChart;
-  chart->setMargins(QMargins(2, 2, 2, 2));
-  chart->setBackgroundRoundness(0);
-  chart->setTitleFont(font);
-  chart->legend()->setFont(font);
-  return chart;
+// A table in place of a chart: read-only rows, numbers to the right.
+QTreeWidget* NewTable(QWidget* parent, const QString& name, const QStringList& columns) {
+  auto* table = new QTreeWidget(parent);
+  table->setObjectName(name);
+  table->setRootIsDecorated(false);
+  table->setSelectionMode(QAbstractItemView::NoSelection);
+  table->setHeaderLabels(columns);
+  table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  for (int column = 1; column < columns.size(); ++column)
+    table->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  return table;
 }
 
-template <class TAxis>
-TAxis* AxisOf(QChart* chart, Qt::Alignment side) {
-  const auto axes = chart->axes(side == Qt::AlignBottom ? Qt::Horizontal : Qt::Vertical);
-  return axes.isEmpty() ? nullptr : qobject_cast<TAxis*>(axes.first());
+QTreeWidgetItem* NewRow(const QStringList& texts) {
+  auto* row = new QTreeWidgetItem(texts);
+  for (int column = 1; column < texts.size(); ++column)
+    row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  return row;
 }
 
 }  // namespace
@@ -101,7 +99,10 @@ THistoryTab::THistoryTab(TfrMain& window, const TConfig& config)
   connect(window_.cbList, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
 }
 
-THistoryTab::~THistoryTab() = default;
+THistoryTab::~THistoryTab() {
+  // The chart views call back into the charts while they go: they go first.
+  delete pCharts;
+}
 
 void THistoryTab::Downloaded(const TDownloadedStatements& statements) {
   opened_ = true;
@@ -166,86 +167,58 @@ void THistoryTab::BuildCharts() {
   charts->setSpacing(4);
   auto* left = new QVBoxLayout;
   left->setSpacing(2);
-  cvUsage = new QChartView(NewChart(font()), pCharts);
-  cvUsage->setObjectName(QStringLiteral("cvUsage"));
-  cvUsage->setRenderHint(QPainter::Antialiasing);
   lForecast = new QLabel(pCharts);
   lForecast->setObjectName(QStringLiteral("lForecast"));
+  column->addLayout(top);
+
+  QString error;
+  charts_.reset(NewHistoryCharts(pCharts, &error));
+  if (charts_) {
+    cvUsage = charts_->UsageView();
+    cvInvoices = charts_->InvoicesView();
+  } else {
+    std::string reason{"Grafy histórie sa nedajú zobraziť: "_w};
+    reason += A(error);
+    window_.LogMessage(reason, -1, lkWarning);
+    lNoCharts = new QLabel(
+        QStringLiteral("Grafy nie sú k dispozícii (chýba modul grafov), údaje sú v tabuľkách."),
+        this);
+    lNoCharts->setObjectName(QStringLiteral("lNoCharts"));
+    lNoCharts->setWordWrap(true);
+    column->addWidget(lNoCharts);
+    bSaveChart->hide();  // a picture of tables is no chart
+    cvUsage = lvHistory = NewTable(pCharts, QStringLiteral("lvHistory"),
+                                   {QStringLiteral("Dátum"), QStringLiteral("Zostatok")});
+    cvInvoices = lvHistoryInvoices = NewTable(
+        pCharts, QStringLiteral("lvHistoryInvoices"),
+        {QStringLiteral("Obdobie"), QStringLiteral("Zaplatené"), QStringLiteral("Nezaplatené")});
+  }
   left->addWidget(cvUsage, 1);
   left->addWidget(lForecast);
-  cvInvoices = new QChartView(NewChart(font()), pCharts);
-  cvInvoices->setObjectName(QStringLiteral("cvInvoices"));
-  cvInvoices->setRenderHint(QPainter::Antialiasing);
   charts->addLayout(left, 3);
   charts->addWidget(cvInvoices, 2);
-  column->addLayout(top);
   column->addWidget(pCharts, 1);
 
-  QChart* usage = cvUsage->chart();
-  usage->legend()->hide();
-  line_ = new QLineSeries;
-  line_->setPointsVisible(true);
-  usage->addSeries(line_);
-  auto* time = new QDateTimeAxis;
-  time->setFormat(QStringLiteral("dd.MM."));
-  time->setLabelsFont(font());
-  usage->addAxis(time, Qt::AlignBottom);
-  line_->attachAxis(time);
-  auto* amount = new QValueAxis;
-  amount->setLabelFormat(QStringLiteral("%.0f"));
-  amount->setLabelsFont(font());
-  amount->setTitleFont(font());
-  usage->addAxis(amount, Qt::AlignLeft);
-  line_->attachAxis(amount);
-  connect(line_, &QLineSeries::hovered, this, [this](const QPointF& at, bool state) {
-    hoverText_.clear();
-    if (state && !points_.empty()) {
-      // The nearest point by time: the line reports where on it the pointer is.
-      const auto points = line_->points();
-      int nearest = 0;
-      for (int i = 1; i < points.size(); ++i)
-        if (std::abs(points[i].x() - at.x()) < std::abs(points[nearest].x() - at.x())) nearest = i;
-      hoverText_ = PointText(nearest);
-    }
-    ShowHoverText(cvUsage);
-  });
-
-  QChart* invoices = cvInvoices->chart();
-  invoices->setTitle(QStringLiteral("Faktúry v eurách"));
-  invoices->legend()->setAlignment(Qt::AlignBottom);
-  paid_ = new QBarSet(QStringLiteral("Zaplatené"));
-  paid_->setColor(QColor(0x4a, 0x86, 0xc8));
-  unpaid_ = new QBarSet(QStringLiteral("Nezaplatené"));
-  unpaid_->setColor(QColor(0xd9, 0x3b, 0x30));
-  // Lying bars: the periods read in full on the left however many there are.
-  auto* stack = new QHorizontalStackedBarSeries;
-  stack->append(paid_);
-  stack->append(unpaid_);
-  invoices->addSeries(stack);
-  auto* periods = new QBarCategoryAxis;
-  periods->setLabelsFont(font());
-  invoices->addAxis(periods, Qt::AlignLeft);
-  stack->attachAxis(periods);
-  auto* euro = new QValueAxis;
-  euro->setLabelFormat(QStringLiteral("%.0f"));
-  euro->setLabelsFont(font());
-  invoices->addAxis(euro, Qt::AlignBottom);
-  stack->attachAxis(euro);
-  connect(
-      stack, &QHorizontalStackedBarSeries::hovered, this, [this](bool state, int index, QBarSet*) {
-        hoverText_.clear();
-        if (state && index >= 0 && index < periods_.size()) {
-          hoverText_ =
-              periods_[index] + QStringLiteral(": ") + Euro(paid_->at(index) + unpaid_->at(index));
-          if (unpaid_->at(index) > 0)
-            hoverText_ += QStringLiteral(", nezaplatené ") + Euro(unpaid_->at(index));
-        }
-        ShowHoverText(cvInvoices);
-      });
-  // The scene answers the tooltip event of a resting pointer itself, with nothing: it would
-  // take the point's text away again.
-  cvUsage->viewport()->installEventFilter(this);
-  cvInvoices->viewport()->installEventFilter(this);
+  if (charts_) {
+    charts_->UsageHovered = [this](int index) {
+      hoverText_ = PointText(index);
+      ShowHoverText(cvUsage);
+    };
+    charts_->InvoiceHovered = [this](int index) {
+      hoverText_.clear();
+      const QList<double> paid = charts_->PaidAmounts();
+      const QList<double> unpaid = charts_->UnpaidAmounts();
+      if (index >= 0 && index < periods_.size() && index < paid.size() && index < unpaid.size()) {
+        hoverText_ = periods_[index] + QStringLiteral(": ") + Euro(paid[index] + unpaid[index]);
+        if (unpaid[index] > 0) hoverText_ += QStringLiteral(", nezaplatené ") + Euro(unpaid[index]);
+      }
+      ShowHoverText(cvInvoices);
+    };
+    // The scene answers the tooltip event of a resting pointer itself, with nothing: it would
+    // take the point's text away again.
+    cvUsage->viewport()->installEventFilter(this);
+    cvInvoices->viewport()->installEventFilter(this);
+  }
 
   connect(cbHistoryContract, &QComboBox::currentIndexChanged, this, [this] {
     FillRows();
@@ -256,7 +229,7 @@ void THistoryTab::BuildCharts() {
 }
 
 bool THistoryTab::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ToolTip &&
+  if (event->type() == QEvent::ToolTip && charts_ &&
       (watched == cvUsage->viewport() || watched == cvInvoices->viewport())) {
     ShowHoverText(static_cast<QWidget*>(watched));
     return true;
@@ -311,7 +284,7 @@ void THistoryTab::FillRows() {
 
 void THistoryTab::ShowRow() {
   THistoryStore* store = recorder_.Reader();
-  if (!store || !line_) return;
+  if (!store || !pCharts) return;
   points_.clear();
   QList<QPointF> points;
   std::string unit;
@@ -326,26 +299,14 @@ void THistoryTab::ShowRow() {
     points_.push_back(point);
     unit = point.Unit;
   }
-  line_->replace(points);
-
-  QChart* chart = cvUsage->chart();
-  if (auto* time = AxisOf<QDateTimeAxis>(chart, Qt::AlignBottom); time && !points.isEmpty()) {
-    qint64 from = static_cast<qint64>(points.front().x());
-    qint64 to = static_cast<qint64>(points.back().x());
-    constexpr qint64 kHalfDay = 12LL * 3600 * 1000;
-    if (to - from < 2 * kHalfDay) {
-      from -= kHalfDay;
-      to += kHalfDay;
-    }
-    time->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
-    time->setTickCount(std::clamp(static_cast<int>(points.size()), 2, 6));
-  }
-  if (auto* amount = AxisOf<QValueAxis>(chart, Qt::AlignLeft)) {
-    double top = 1;
-    for (const QPointF& p : points) top = std::max(top, p.y());
-    amount->setRange(0, top * 1.1);
-    amount->applyNiceNumbers();
-    amount->setTitleText(W(unit));
+  if (charts_) {
+    charts_->ShowUsage(points, W(unit));
+  } else {
+    lvHistory->clear();
+    for (const THistoryPoint& point : points_)
+      lvHistory->addTopLevelItem(
+          NewRow({TimeOf(point.Time()).toString(QStringLiteral("dd.MM.yyyy")),
+                  W(point.Value.value_or(std::string()))}));
   }
 
   lForecast->setText(row.Points.empty() ? QString() : W(ForecastText(RowForecast(*store, row))));
@@ -353,7 +314,7 @@ void THistoryTab::ShowRow() {
 
 void THistoryTab::ShowInvoices() {
   THistoryStore* store = recorder_.Reader();
-  if (!store || !paid_) return;
+  if (!store || !pCharts) return;
   THistoryFilter filter;
   filter.Login = login_;
   std::vector<THistoryInvoice> invoices;
@@ -365,25 +326,21 @@ void THistoryTab::ShowInvoices() {
     invoices.erase(invoices.begin(), invoices.end() - kShownPeriods);
 
   periods_.clear();
-  paid_->remove(0, paid_->count());
-  unpaid_->remove(0, unpaid_->count());
-  double top = 1;
+  QList<double> paid;
+  QList<double> unpaid;
   for (const THistoryInvoice& invoice : invoices) {
     const double due = std::clamp(invoice.EuroDue.value_or(0), 0.0, *invoice.Euro);
     periods_ << PeriodCaption(invoice.PeriodLast);
-    paid_->append(*invoice.Euro - due);
-    unpaid_->append(due);
-    top = std::max(top, *invoice.Euro);
+    paid.append(*invoice.Euro - due);
+    unpaid.append(due);
   }
-  QChart* chart = cvInvoices->chart();
-  if (auto* axis = AxisOf<QBarCategoryAxis>(chart, Qt::AlignLeft)) {
-    axis->clear();
-    axis->append(periods_);
+  if (charts_) {
+    charts_->ShowInvoices(periods_, paid, unpaid);
+    return;
   }
-  if (auto* euro = AxisOf<QValueAxis>(chart, Qt::AlignBottom)) {
-    euro->setRange(0, top * 1.1);
-    euro->applyNiceNumbers();
-  }
+  lvHistoryInvoices->clear();
+  for (int i = 0; i < periods_.size(); ++i)
+    lvHistoryInvoices->addTopLevelItem(NewRow({periods_[i], Euro(paid[i]), Euro(unpaid[i])}));
 }
 
 QString THistoryTab::PointText(int index) const {
@@ -395,7 +352,7 @@ QString THistoryTab::PointText(int index) const {
 }
 
 bool THistoryTab::SaveChartsPng(const QString& fileName) {
-  return pCharts && pCharts->grab().save(fileName, "PNG");
+  return charts_ && pCharts->grab().save(fileName, "PNG");
 }
 
 void THistoryTab::bSaveChartClick() {

@@ -6,18 +6,19 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/history_charts.h"
 #include "common/config.h"
 #include "history/history_recorder.h"
 
-class QBarSet;
-class QChartView;
+class QAbstractScrollArea;
 class QComboBox;
 class QLabel;
-class QLineSeries;
 class QPushButton;
+class QTreeWidget;
 
 namespace orvena {
 
@@ -34,24 +35,27 @@ class THistoryTab : public QWidget {
   // activity log) and shows the tab when the history holds data for the chosen account.
   void Downloaded(const TDownloadedStatements& statements);
 
-  // Saves both charts with the forecast as one PNG picture; false when it cannot be written.
+  // Saves both charts with the forecast as one PNG picture; false when it cannot be written
+  // (or when the charts could not be loaded).
   bool SaveChartsPng(const QString& fileName);
 
-  // What the charts show, for tests: the line's points (x: msecs since the epoch) and their
-  // hover texts, the billing periods with the paid and unpaid euro amounts.
-  QLineSeries* UsageLine() const { return line_; }
+  // The charts, nullptr before the tab was first shown or when their module is missing; then
+  // the tab shows the same figures in two tables (lvHistory, lvHistoryInvoices) under lNoCharts.
+  THistoryCharts* Charts() const { return charts_.get(); }
+  // The hover text of the line's point at index (its date and value).
   QString PointText(int index) const;
   QStringList Periods() const { return periods_; }
-  QBarSet* PaidBars() const { return paid_; }
-  QBarSet* UnpaidBars() const { return unpaid_; }
 
   QComboBox* cbHistoryContract = nullptr;
   QComboBox* cbHistoryRow = nullptr;
   QPushButton* bSaveChart = nullptr;
   QLabel* lForecast = nullptr;
-  QChartView* cvUsage = nullptr;
-  QChartView* cvInvoices = nullptr;
+  QAbstractScrollArea* cvUsage = nullptr;
+  QAbstractScrollArea* cvInvoices = nullptr;
   QWidget* pCharts = nullptr;
+  QLabel* lNoCharts = nullptr;
+  QTreeWidget* lvHistory = nullptr;
+  QTreeWidget* lvHistoryInvoices = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -59,7 +63,8 @@ class THistoryTab : public QWidget {
 
  private:
   void Refresh();      // the tab's visibility for the account chosen in cbList
-  void BuildCharts();  // on first use only, so that start-up builds no chart
+  void BuildCharts();  // on first use only, so that start-up loads and builds no chart
+  void BuildTables();  // in place of the charts when their module is missing
   void Reload();       // contracts, rows and invoices of the account
   void FillRows();     // the rows of the chosen contract
   void ShowRow();      // the line chart and the forecast
@@ -75,9 +80,7 @@ class THistoryTab : public QWidget {
   std::vector<THistoryPoint> points_;  // of the line, in its order
   QStringList periods_;
   QString hoverText_;  // of the point or bar under the pointer; empty when none
-  QLineSeries* line_ = nullptr;
-  QBarSet* paid_ = nullptr;
-  QBarSet* unpaid_ = nullptr;
+  std::unique_ptr<THistoryCharts> charts_;  // its views are children of pCharts
 };
 
 }  // namespace orvena

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The window program against the least a Qt program does: `orvena` and bench/bare_window (one
-# empty QMainWindow) are started alternately with the same flags and the same probe plugin
+# The window program against the least a Qt program does: `orvena`, bench/bare_window (one
+# empty QMainWindow) and bare_window_linked (the same window, made to load every shared
+# library orvena loads) are started in turn with the same flags and the same probe plugin
 # (bench/paint_probe.cpp), which reports the first paint and the peak resident memory.
 #   time:   start to first painted window, QT_QPA_PLATFORM=offscreen
 #   memory: peak resident memory under Xvfb; orvena after a demo download against
-#           orvena-portal (the probe presses "Stiahnuť výpis"), the bare program after its
-#           first paint
+#           orvena-portal (the probe presses "Stiahnuť výpis"), the two anchors after their
+#           first paint; orvena is also measured at its first paint, for comparison
+# Two ratios are reported: against the bare window (the target) and against the linked
+# anchor, which is what orvena costs beyond the loader's and the libraries' price.
 #
 #   bench/startup.sh [--pairs N] [--memory-pairs M] [--no-build]
 set -euo pipefail
@@ -23,7 +26,7 @@ while [[ $# -gt 0 ]]; do
 done
 source bench/bench_lib.sh
 
-build_targets orvena orvena-cli orvena-portal bare_window orvena_paint_probe
+build_targets orvena orvena-cli orvena-portal bare_window bare_window_linked orvena_paint_probe
 start_portal
 store_demo_account
 
@@ -51,36 +54,61 @@ probe() {
 
 orvena=("$build/app/orvena" "${client_args[@]}")
 bare=("$build/bench/bare_window")
+linked=("$build/bench/bare_window_linked")
 
-# Alternated pairs; appends "orvena-value bare-value" per pair to $out. Column $column of the
-# probe's line is taken (1: time, 2: memory).
+# Rounds of the programs, the order turning each round so that a drift of the load falls on
+# all of them; appends "orvena-value bare-value linked-value [orvena-paint-value]" per round
+# to $out. Column $column of the probe's line is taken (1: time, 2: memory). With
+# orvena_mode download a fourth run, orvena to its first paint only, tells the window's
+# memory from the download's.
 pairs_of() {
   local count=$1 column=$2 orvena_mode=$3 out=$4
-  local i a b
+  local i k a b c d= programs=3
+  [[ $orvena_mode == paint ]] || programs=4
   : >"$out"
   for ((i = 0; i < count; ++i)); do
-    if ((i % 2)); then
-      b=$(probe paint "${bare[@]}")
-      a=$(probe "$orvena_mode" "${orvena[@]}")
-    else
-      a=$(probe "$orvena_mode" "${orvena[@]}")
-      b=$(probe paint "${bare[@]}")
-    fi
-    echo "$(cut -d' ' -f"$column" <<<"$a") $(cut -d' ' -f"$column" <<<"$b")" >>"$out"
+    for ((k = 0; k < programs; ++k)); do
+      case $(((i + k) % programs)) in
+        0) a=$(probe "$orvena_mode" "${orvena[@]}") ;;
+        1) b=$(probe paint "${bare[@]}") ;;
+        2) c=$(probe paint "${linked[@]}") ;;
+        3) d=$(probe paint "${orvena[@]}") ;;
+      esac
+    done
+    echo "$(cut -d' ' -f"$column" <<<"$a") $(cut -d' ' -f"$column" <<<"$b")" \
+      "$(cut -d' ' -f"$column" <<<"$c") ${d:+$(cut -d' ' -f"$column" <<<"$d")}" >>"$out"
   done
 }
 
 report() {
   local what=$1 unit=$2 scale=$3 file=$4
-  echo "$what, orvena, $unit:  $(awk -v k="$scale" '{ print $1 / k }' "$file" | summary 1)"
-  echo "$what, bare, $unit:    $(awk -v k="$scale" '{ print $2 / k }' "$file" | summary 1)"
-  echo "$what, ratio:       $(awk '{ print $1 / $2 }' "$file" | summary 2)  (target <= 1.5)"
+  echo "$what, orvena, $unit:         $(awk -v k="$scale" '{ print $1 / k }' "$file" | summary 1)"
+  echo "$what, bare, $unit:           $(awk -v k="$scale" '{ print $2 / k }' "$file" | summary 1)"
+  echo "$what, linked anchor, $unit:  $(awk -v k="$scale" '{ print $3 / k }' "$file" | summary 1)"
+  echo "$what, ratio to bare:        $(awk '{ print $1 / $2 }' "$file" | summary 2)  (target <= 1.5)"
+  echo "$what, ratio to linked:      $(awk '{ print $1 / $3 }' "$file" | summary 2)  (ours)"
+  echo "$what, linked to bare:       $(awk '{ print $3 / $2 }' "$file" | summary 2)  (the libraries)"
+  if [[ -n "$(awk 'NF >= 4' "$file")" ]]; then
+    echo "$what, orvena at first paint, $unit:  $(awk -v k="$scale" '{ print $4 / k }' "$file" | summary 1)"
+    echo "$what, at first paint to linked:  $(awk '{ print $4 / $3 }' "$file" | summary 2)"
+  fi
 }
+
+# The anchor is only fair while it loads what orvena loads: both lists must be the same.
+libraries() { ldd "$1" | awk '{ print $1 }' | sort; }
+if ! diff <(libraries "${orvena[0]}") <(libraries "${linked[0]}") >"$work/libs.diff"; then
+  echo "startup.sh: bare_window_linked does not load the libraries orvena loads:" >&2
+  cat "$work/libs.diff" >&2
+  exit 1
+fi
+echo "shared libraries at start: orvena $(libraries "${orvena[0]}" | wc -l)," \
+  "linked anchor $(libraries "${linked[0]}" | wc -l), bare $(libraries "${bare[0]}" | wc -l)"
 
 echo "$(machine_load) before"
 
 QT_QPA_PLATFORM=offscreen probe paint "${orvena[@]}" >/dev/null  # warm the file cache
 QT_QPA_PLATFORM=offscreen probe paint "${bare[@]}" >/dev/null
+QT_QPA_PLATFORM=offscreen probe paint "${linked[@]}" >/dev/null
 QT_QPA_PLATFORM=offscreen pairs_of "$pairs" 1 paint "$work/time.pairs"
 
 # One X server for all the memory runs; no window manager, as in the GUI checks.

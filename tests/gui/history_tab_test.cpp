@@ -2,13 +2,10 @@
 // in the window, then the data the charts hold, the forecast under the line, and the picture.
 #include <gtest/gtest.h>
 
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -87,6 +84,9 @@ TEST(HistoryTab, ChartsHoldTheSeriesOfFiveDemoDownloads) {
   w.PageControl->setCurrentIndex(page);
   THistoryTab& tab = *w.tsHistoria;
   ASSERT_NE(tab.cbHistoryContract, nullptr);
+  // The charts' module is loaded beside the test as beside the program.
+  ASSERT_NE(tab.Charts(), nullptr) << fixture.Log().toStdString();
+  THistoryCharts& charts = *tab.Charts();
   ASSERT_EQ(tab.cbHistoryContract->count(), 2);
   EXPECT_EQ(tab.cbHistoryContract->currentText(), U("0905123456"));
   EXPECT_EQ(tab.cbHistoryRow->count(), 6);  // the rows with a quantity or "Neobmedzene"
@@ -96,7 +96,7 @@ TEST(HistoryTab, ChartsHoldTheSeriesOfFiveDemoDownloads) {
 
   // The data row: one point per download at its statement's date, falling 380.5 MB a day.
   Choose(tab.cbHistoryRow, "Voľné dáta v SR");
-  const QList<QPointF> points = tab.UsageLine()->points();
+  const QList<QPointF> points = charts.UsagePoints();
   ASSERT_EQ(points.size(), 5);
   for (int day = 0; day < 5; ++day) {
     const QDateTime when(QDate(2026, 12, 16 + day), QTime(6, 0));
@@ -105,9 +105,8 @@ TEST(HistoryTab, ChartsHoldTheSeriesOfFiveDemoDownloads) {
   }
   EXPECT_EQ(tab.PointText(1), U("17.12.2026: 7 811,5 MB"));
   // Hovering a point shows its date and value.
-  QChart* chart = tab.cvUsage->chart();
   QTest::qWait(50);  // the chart lays itself out when shown
-  const QPoint at = tab.cvUsage->mapFromScene(chart->mapToScene(chart->mapToPosition(points[2])));
+  const QPoint at = charts.PointPosition(2);
   QTest::mouseMove(tab.cvUsage->viewport(), at + QPoint(0, 1));
   QTest::mouseMove(tab.cvUsage->viewport(), at);
   EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
@@ -118,29 +117,30 @@ TEST(HistoryTab, ChartsHoldTheSeriesOfFiveDemoDownloads) {
   EXPECT_EQ(tab.lForecast->text(), U("Pri tomto tempe sa minie 06.01.2027"));
 
   Choose(tab.cbHistoryRow, "Voľné minúty do všetkých sietí");
-  EXPECT_EQ(tab.UsageLine()->points().size(), 5);
+  EXPECT_EQ(charts.UsagePoints().size(), 5);
   EXPECT_EQ(tab.lForecast->text(), U("Vystačí do konca obdobia"));
   Choose(tab.cbHistoryRow, "Voľné SMS");
   EXPECT_EQ(tab.lForecast->text(), U("Zostatok v tomto období neklesá"));
   Choose(tab.cbHistoryRow, "Voľné minúty v sieti Orvena");
-  EXPECT_TRUE(tab.UsageLine()->points().isEmpty());
+  EXPECT_TRUE(charts.UsagePoints().isEmpty());
   EXPECT_EQ(tab.lForecast->text(), U("Neobmedzený zostatok"));
 
   // The second contract has rows of its own.
   Choose(tab.cbHistoryContract, "0915987654");
   ASSERT_EQ(tab.cbHistoryRow->count(), 2);
   EXPECT_EQ(tab.cbHistoryRow->currentText(), U("Voľné dáta"));
-  ASSERT_EQ(tab.UsageLine()->points().size(), 5);
-  EXPECT_DOUBLE_EQ(tab.UsageLine()->points()[4].y(), 9870.0 - 4 * 250);
+  ASSERT_EQ(charts.UsagePoints().size(), 5);
+  EXPECT_DOUBLE_EQ(charts.UsagePoints()[4].y(), 9870.0 - 4 * 250);
 
   // Invoices: one bar per billing period, the unpaid part of the newest one marked.
   EXPECT_EQ(tab.Periods(),
             (QStringList{"07/2026", "08/2026", "09/2026", "10/2026", "11/2026", "12/2026"}));
-  ASSERT_EQ(tab.PaidBars()->count(), 6);
+  ASSERT_EQ(charts.PaidAmounts().size(), 6);
+  ASSERT_EQ(charts.UnpaidAmounts().size(), 6);
   const double paid[] = {29.8, 24.15, 22.9, 31.9, 25.5, 0};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_DOUBLE_EQ(tab.PaidBars()->at(i), paid[i]) << i;
-    EXPECT_DOUBLE_EQ(tab.UnpaidBars()->at(i), i == 5 ? 27.4 : 0) << i;
+    EXPECT_DOUBLE_EQ(charts.PaidAmounts()[i], paid[i]) << i;
+    EXPECT_DOUBLE_EQ(charts.UnpaidAmounts()[i], i == 5 ? 27.4 : 0) << i;
   }
 
   test::TTempDir pictures;
