@@ -336,6 +336,7 @@ void THistoryTab::ShowInvoices() {
   }
   if (charts_) {
     charts_->ShowInvoices(periods_, paid, unpaid);
+    window_.FitPageHeight();  // more periods, or a larger font, may need a taller chart
     return;
   }
   lvHistoryInvoices->clear();

@@ -46,7 +46,8 @@ namespace orvena {
 namespace {
 
 constexpr int kSpacer = 5;
-constexpr int kRowHeight = 24;  // the designed height of the top panel's controls
+constexpr int kRowHeight = 24;    // the designed height of the top panel's controls
+constexpr int kPageHeight = 350;  // the designed height of the statement pages
 constexpr auto kWorkerWait = std::chrono::seconds(60);
 
 QString W(std::string_view cp1250) {
@@ -219,6 +220,11 @@ void TfrMain::FitToContents() {
       list->SetWidthLimit(screen->availableGeometry().width() - outside);
   }
   AtLeast(PageControl, kClientWidth);
+  FitPageHeight();
+}
+
+void TfrMain::FitPageHeight() {
+  PageControl->setFixedHeight(std::max(kPageHeight, PageControl->minimumSizeHint().height()));
 }
 
 QSize TfrMain::sizeHint() const {
@@ -259,7 +265,7 @@ void TfrMain::BuildPanel2() {
 
   PageControl = new QTabWidget(Panel2);
   PageControl->setObjectName(QStringLiteral("PageControl"));
-  PageControl->setFixedHeight(350);
+  PageControl->setFixedHeight(kPageHeight);
   PageControl->setIconSize(QSize(Scaled(16, this), Scaled(16, this)));
   // Every shown tab whole: the window is as wide as the tabs need.
   PageControl->setUsesScrollButtons(false);

@@ -58,6 +58,10 @@ class TfrMain : public QWidget, public TSessionHost {
   TKontoList& Accounts() { return accounts_; }
   void AccountsChanged();
 
+  // The statement pages keep their designed height unless a page needs more (the History
+  // tab's charts in a larger font).
+  void FitPageHeight();
+
   // The image list: picture k for log kind k, the three tabs and the account items.
   const std::vector<QIcon>& ilImages() const { return ilImages_; }
 

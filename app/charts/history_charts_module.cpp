@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -133,6 +134,11 @@ class TQtHistoryCharts : public THistoryCharts {
       top = std::max(top, paid[i] + unpaid[i]);
     periods_->clear();
     periods_->append(periods);
+    // A period's label needs its line, and the few pixels around it, beside its bar, or the
+    // axis shortens it to "...": the view asks for that room, and for six lines more (the
+    // title, the legend, the amounts' axis and the margins).
+    const int line = QFontMetrics(periods_->labelsFont()).lineSpacing();
+    invoicesView_->setMinimumHeight(static_cast<int>(periods.size()) * (line + 12) + 6 * line);
     euro_->setRange(0, top * 1.1);
     euro_->applyNiceNumbers();
   }

@@ -4,6 +4,9 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -142,6 +145,18 @@ TEST(HistoryTab, ChartsHoldTheSeriesOfFiveDemoDownloads) {
     EXPECT_DOUBLE_EQ(charts.PaidAmounts()[i], paid[i]) << i;
     EXPECT_DOUBLE_EQ(charts.UnpaidAmounts()[i], i == 5 ? 27.4 : 0) << i;
   }
+  // Each period's label is drawn whole beside its bar, also in a 144 DPI desktop's fonts: an
+  // axis without room for a label shortens it to "...".
+  QTest::qWait(100);
+  QStringList labels;
+  auto* invoiceView = qobject_cast<QGraphicsView*>(tab.cvInvoices);
+  ASSERT_NE(invoiceView, nullptr);
+  for (const QGraphicsItem* item : invoiceView->scene()->items())
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible())
+      labels << text->toPlainText();
+  for (const QString& period : tab.Periods())
+    EXPECT_TRUE(labels.contains(period))
+        << period.toStdString() << " among " << labels.join(QStringLiteral(" | ")).toStdString();
 
   test::TTempDir pictures;
   const QString png = QString::fromStdString(pictures.Path() + "/historia.png");
