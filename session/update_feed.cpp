@@ -3,7 +3,6 @@
 #include <expat.h>
 #include <iconv.h>
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "common/ansi_case.h"
 #include "common/text.h"
 
 namespace orvena {
@@ -102,6 +102,11 @@ bool IsVersionOne(std::string_view version) {
   return version.find_first_not_of("0123456789", 2) == std::string_view::npos;
 }
 
+struct TParserFree {
+  void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+using TParser = std::unique_ptr<XML_ParserStruct, TParserFree>;
+
 // What the feed's judgement needs of the document: the document element's "name" and its
 // children as nodes. Text and CDATA below a child count as its text; entity references add
 // nothing (the feed comes over plain HTTP, and a forged one must not have its entities
@@ -117,10 +122,7 @@ class TFeedReader {
   // Reads the document in the given encoding (nullptr: the one it names, else UTF-8).
   // False when it is not well-formed or its encoding cannot be read.
   bool Read(std::string_view xml, const char* encoding) {
-    struct TFree {
-      void operator()(XML_Parser p) const { XML_ParserFree(p); }
-    };
-    std::unique_ptr<XML_ParserStruct, TFree> parser(XML_ParserCreate(encoding));
+    TParser parser(XML_ParserCreate(encoding));
     if (!parser) return false;
     XML_Parser p = parser.get();
     XML_SetUserData(p, this);
@@ -285,10 +287,7 @@ class TFeedReader {
     }
     if (!declared) return checked_[name] = true;  // an external or undeclared one
     doc += "]><r>&" + name + ";</r>";
-    struct TFree {
-      void operator()(XML_Parser p) const { XML_ParserFree(p); }
-    };
-    std::unique_ptr<XML_ParserStruct, TFree> parser(XML_ParserCreate("UTF-8"));
+    TParser parser(XML_ParserCreate("UTF-8"));
     const bool ok = parser && XML_Parse(parser.get(), doc.data(), static_cast<int>(doc.size()),
                                         XML_TRUE) == XML_STATUS_OK;
     return checked_[name] = ok;
@@ -311,13 +310,9 @@ class TFeedReader {
 };
 
 bool IsUtfName(std::string_view name) {
-  const auto is = [name](std::string_view other) {
-    return name.size() == other.size() &&
-           std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) {
-             return std::toupper(static_cast<unsigned char>(a)) == b;
-           });
-  };
-  return is("UTF-8") || is("UTF8") || is("UTF-16") || is("UTF16");
+  for (const std::string_view utf : {"UTF-8", "UTF8", "UTF-16", "UTF16"})
+    if (AnsiSameText(name, utf)) return true;
+  return false;
 }
 
 // The document read in the encoding it names (one the parser does not know itself is
