@@ -3,10 +3,12 @@
 // written, and one that is turned off.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,11 @@ TEST_F(HistoryCli, FiveDownloadsOfTheSeriesListFivePointsPerRow) {
   EXPECT_EQ(json::parse(empty.Out), json::parse(R"({"rows": []})"));
 
   for (int day = 0; day < 5; ++day) {
+    // Download times are kept to the second and five downloads can fit in one: the last waits
+    // for the next second so that "last seen" shows it was moved on.
+    if (day == 4)
+      std::this_thread::sleep_until(
+          std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()));
     const TProcessResult run = Download();
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Err.find("História"), std::string::npos) << run.Err;
@@ -118,9 +125,13 @@ TEST_F(HistoryCli, FiveDownloadsOfTheSeriesListFivePointsPerRow) {
   const TProcessResult invoices = Cli({"history", "invoices", "--format", "json"});
   const json list = json::parse(invoices.Out)["invoices"];
   ASSERT_EQ(list.size(), 7u);
+  const json& firstDownload = (*data)["points"][0]["downloaded"];
+  const json& lastDownload = (*data)["points"][4]["downloaded"];
+  EXPECT_NE(firstDownload, lastDownload);
   int unpaid = 0;
   for (const auto& invoice : list) {
-    EXPECT_NE(invoice["first_seen"], invoice["last_seen"]);
+    EXPECT_EQ(invoice["first_seen"], firstDownload);
+    EXPECT_EQ(invoice["last_seen"], lastDownload);
     if (!invoice["unpaid"].get<bool>()) continue;
     ++unpaid;
     EXPECT_EQ(invoice["variable_symbol"], "2026120815");
