@@ -195,23 +195,33 @@ TNumberFormat TNumberFormat::FromLocale() {
   return format;
 }
 
+bool PutDate(char* out, std::string_view text) {
+  if (text.size() != 8) return false;
+  std::memcpy(out, text.data() + 6, 2);
+  out[2] = '.';
+  std::memcpy(out + 3, text.data() + 4, 2);
+  out[5] = '.';
+  std::memcpy(out + 6, text.data(), 4);
+  return true;
+}
+
 std::string FormatDate(std::string_view text) {
-  if (text.size() != 8) return {};
-  std::string out(10, '.');
-  std::memcpy(out.data(), text.data() + 6, 2);
-  std::memcpy(out.data() + 3, text.data() + 4, 2);
-  std::memcpy(out.data() + 6, text.data(), 4);
-  return out;
+  char out[10];
+  return PutDate(out, text) ? std::string(out, sizeof(out)) : std::string();
+}
+
+bool PutPeriod(char* out, std::string_view text) {
+  const auto period = PeriodOf(text);
+  if (!period) return false;
+  PutDottedDate(out, period->first);
+  std::memcpy(out + 10, " - ", 3);
+  PutDottedDate(out + 13, period->second);
+  return true;
 }
 
 std::string FormatPeriod(std::string_view text) {
-  const auto period = PeriodOf(text);
-  if (!period) return {};
-  std::string out(23, ' ');
-  PutDottedDate(out.data(), period->first);
-  out[11] = '-';
-  PutDottedDate(out.data() + 13, period->second);
-  return out;
+  char out[23];
+  return PutPeriod(out, text) ? std::string(out, sizeof(out)) : std::string();
 }
 
 std::string IsoDate(std::string_view text) {
@@ -376,25 +386,40 @@ std::optional<std::uint64_t> ConvertedHundredths(std::uint64_t hundredths, bool 
   return scaled / 1000 + (remainder > 500 ? 1 : 0);
 }
 
-// FormatAmount of a plain amount, written into one buffer; nothing where it takes the long way.
-std::optional<std::string> FormatPlainAmount(std::string_view text, bool isSkk,
-                                             const TNumberFormat& format) {
-  if (format.Decimal.size() > 4 || format.Thousands.size() > 4) return std::nullopt;
+// FormatAmount of a plain amount, written backwards so that it ends just before `end` (at
+// most 2 * 30 + 8 bytes); returns where it begins, or nothing where it takes the long way.
+char* PutPlainAmountBefore(char* end, std::string_view text, bool isSkk,
+                           const TNumberFormat& format) {
+  if (format.Decimal.size() > 4 || format.Thousands.size() > 4) return nullptr;
   const auto given = PlainHundredths(text);
-  if (!given) return std::nullopt;
+  if (!given) return nullptr;
   const auto converted = ConvertedHundredths(*given, isSkk);
-  if (!converted) return std::nullopt;
+  if (!converted) return nullptr;
   static constexpr std::string_view kBetween = " € / "_w;
   static constexpr std::string_view kKoruna = " Sk";
-  char buffer[96];
-  char* const end = buffer + sizeof(buffer);
   char* p = end - kKoruna.size();
   std::memcpy(p, kKoruna.data(), kKoruna.size());
   p = PutHundredthsBefore(p, isSkk ? *given : *converted, false, format);
   p -= kBetween.size();
   std::memcpy(p, kBetween.data(), kBetween.size());
-  p = PutHundredthsBefore(p, isSkk ? *converted : *given, false, format);
-  return std::string(p, end);
+  return PutHundredthsBefore(p, isSkk ? *converted : *given, false, format);
+}
+
+// FormatAmount the long way: in extended precision, or the text as it stands.
+std::string FormatOtherAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  const auto amount = ConvertAmount(text, isSkk);
+  if (!amount) {
+    std::string out(text);
+    if (const auto dot = out.find('.'); dot != std::string::npos) out[dot] = ',';
+    return out + "0";
+  }
+  std::string out;
+  out.reserve(32);
+  AppendNumber2(out, amount->Euro, format);
+  out += " € / "_w;
+  AppendNumber2(out, amount->Koruna, format);
+  out += " Sk";
+  return out;
 }
 
 }  // namespace
@@ -417,21 +442,18 @@ std::optional<TAmount> ConvertAmount(std::string_view text, bool isSkk) {
   return amount;
 }
 
-std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
-  if (auto plain = FormatPlainAmount(text, isSkk, format)) return std::move(*plain);
-  const auto amount = ConvertAmount(text, isSkk);
-  if (!amount) {
-    std::string out(text);
-    if (const auto dot = out.find('.'); dot != std::string::npos) out[dot] = ',';
-    return out + "0";
+TAmountText::TAmountText(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  char* const end = buffer_.data() + buffer_.size();
+  if (const char* begin = PutPlainAmountBefore(end, text, isSkk, format)) {
+    view_ = std::string_view(begin, static_cast<std::size_t>(end - begin));
+  } else {
+    longer_ = FormatOtherAmount(text, isSkk, format);
+    view_ = longer_;
   }
-  std::string out;
-  out.reserve(32);
-  AppendNumber2(out, amount->Euro, format);
-  out += " € / "_w;
-  AppendNumber2(out, amount->Koruna, format);
-  out += " Sk";
-  return out;
+}
+
+std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  return std::string(TAmountText(text, isSkk, format).View());
 }
 
 }  // namespace orvena

@@ -54,15 +54,19 @@ std::string ForEachEntry(std::string_view page, const TSearchLimits& limits, TTa
 
 TInvoiceRow RowOf(const TEntryView& entry, const TNumberFormat& format) {
   const bool isSkk = entry.Currency == "SKK";
-  // Each text is made once and moved into its place.
-  TInvoiceRow row{FormatPeriod(entry.Issued), std::vector<std::string>(5)};
-  std::string* cells = row.SubItems.data();
-  cells[0] = FormatAmount(entry.Amount, isSkk, format);
-  cells[1] = FormatAmount(entry.AmountDue, isSkk, format);
-  cells[2] = FormatDate(entry.Issued);
-  cells[3] = FormatDate(entry.DueDate);
-  cells[4] = entry.VariableSymbol;
-  return row;
+  // Every text is made on the stack and copied once, into the row.
+  char period[23];
+  char issued[10];
+  char due[10];
+  const TAmountText amount(entry.Amount, isSkk, format);
+  const TAmountText amountDue(entry.AmountDue, isSkk, format);
+  const auto text = [](const char* out, std::size_t size, bool made) {
+    return made ? std::string_view(out, size) : std::string_view();
+  };
+  return TInvoiceRow(
+      text(period, sizeof(period), PutPeriod(period, entry.Issued)),
+      {amount.View(), amountDue.View(), text(issued, sizeof(issued), PutDate(issued, entry.Issued)),
+       text(due, sizeof(due), PutDate(due, entry.DueDate)), entry.VariableSymbol});
 }
 
 }  // namespace
@@ -92,22 +96,16 @@ TInvoiceEntries ReadInvoiceEntries(std::string_view page, const TSearchLimits& l
   TInvoiceEntries result;
   result.Entries.reserve(MostEntries(page));
   result.Error = ForEachEntry(page, limits, [&](const TEntryView& e) {
-    // Filled in place: a temporary entry would copy its six texts once more.
-    TInvoiceEntry& entry = result.Entries.emplace_back();
-    entry.VariableSymbol.assign(e.VariableSymbol);
-    entry.Amount.assign(e.Amount);
-    entry.AmountDue.assign(e.AmountDue);
-    entry.Issued.assign(e.Issued);
-    entry.DueDate.assign(e.DueDate);
-    entry.Currency.assign(e.Currency);
+    result.Entries.emplace_back(e.VariableSymbol, e.Amount, e.AmountDue, e.Issued, e.DueDate,
+                                e.Currency);
   });
   if (!result.Error.empty()) result.Entries.clear();
   return result;
 }
 
 TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format) {
-  return RowOf({entry.VariableSymbol, entry.Amount, entry.AmountDue, entry.Issued, entry.DueDate,
-                entry.Currency},
+  return RowOf({entry.VariableSymbol(), entry.Amount(), entry.AmountDue(), entry.Issued(),
+                entry.DueDate(), entry.Currency()},
                format);
 }
 

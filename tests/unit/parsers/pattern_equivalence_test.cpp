@@ -107,9 +107,8 @@ std::vector<TInvoiceEntry> Entries(std::string_view page) {
   std::size_t position = 1;
   while (const auto m = entryPattern.Search(page, position)) {
     position = m->LastPosition();
-    entries.push_back({std::string(m->Group(3)), std::string(m->Group(4)), std::string(m->Group(5)),
-                       std::string(m->Group(6)), std::string(m->Group(8)),
-                       std::string(m->Group(9))});
+    entries.emplace_back(m->Group(3), m->Group(4), m->Group(5), m->Group(6), m->Group(8),
+                         m->Group(9));
   }
   return entries;
 }
@@ -281,13 +280,7 @@ std::string Printable(std::string_view page) {
 }
 
 bool SameEntries(const std::vector<TInvoiceEntry>& a, const std::vector<TInvoiceEntry>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].VariableSymbol != b[i].VariableSymbol || a[i].Amount != b[i].Amount ||
-        a[i].AmountDue != b[i].AmountDue || a[i].Issued != b[i].Issued ||
-        a[i].DueDate != b[i].DueDate || a[i].Currency != b[i].Currency)
-      return false;
-  return true;
+  return a == b;
 }
 
 // Every matcher against its pattern on one page; false (with the failures reported) when any
