@@ -1,6 +1,8 @@
 #include "session/invoice_parser.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/page_scan.h"
@@ -14,9 +16,20 @@ const TRegex& RootNodePattern() {
   return re;
 }
 
-const TRegex& EntryPattern() {
-  static const TRegex re(
-      R"re(\[(\d+),(\d+),'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),(\d+),(\d+),'([^']*)'\])re");
+// The entry pattern, its groups that no row reads left uncaptured:
+//   \[(\d+),(\d+),'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),(\d+),(\d+),'([^']*)'\]
+constexpr std::string_view kEntry =
+    R"(\[\d+,\d+,'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),\d+,(\d+),'([^']*)'\])";
+
+// Two entries at a time, which halves the calls into PCRE2 (a call costs about as much as
+// storing an entry). The first is atomic, so it is the match a search for one entry finds.
+// The run after it passes at most 16 bytes and no opening bracket, where the next entry
+// would begin at the earliest: the second entry is therefore the one the next search for one
+// would find, starting at the first one's closing bracket. Where there is none, the search
+// goes on from there for one entry as before.
+const TRegex& EntryPairPattern() {
+  static const TRegex re("(?>" + std::string(kEntry) + ")(?:[^\\[]{0,16}+" + std::string(kEntry) +
+                         ")?");
   return re;
 }
 
@@ -42,10 +55,13 @@ template <typename TTake>
 std::string ForEachEntry(std::string_view page, const TSearchLimits& limits, TTake take) {
   std::size_t position = 1;
   for (;;) {
-    const auto m = EntryPattern().Search(page, position, limits);
+    const auto m = EntryPairPattern().Search(page, position, limits);
     if (m.Failed()) return m.Error();
     if (!m) return {};
-    take(TEntryView{m->Group(3), m->Group(4), m->Group(5), m->Group(6), m->Group(8), m->Group(9)});
+    take(TEntryView{m->Group(1), m->Group(2), m->Group(3), m->Group(4), m->Group(5), m->Group(6)});
+    if (m->Matched(7))
+      take(TEntryView{m->Group(7), m->Group(8), m->Group(9), m->Group(10), m->Group(11),
+                      m->Group(12)});
     // Restart at the closing bracket: an entry begins with an opening one, so none is read
     // twice.
     position = m->LastPosition();

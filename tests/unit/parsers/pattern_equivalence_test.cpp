@@ -345,6 +345,28 @@ TEST(PatternEquivalence, CellsUpToTheEndOfTheForm) {
     if (!SameAsPatterns(top + cells)) return;
 }
 
+// Invoice entries are searched two at a time: the second is the one that follows the first
+// within a short run without an opening bracket. Runs of every kind between two entries.
+TEST(PatternEquivalence, EntriesWhereverTheNextOneBegins) {
+  const std::string entry = "[1,2,'t','11',1.5,0,20100115,3,20100129,'EUR']";
+  const std::string other = "[4,5,'u','22',7,8.25,20100215,6,20100301,'SKK']";
+  for (const std::string& run : std::initializer_list<std::string>{
+           "",
+           ",",
+           ",\n  ",
+           std::string(16, ' '),
+           std::string(17, ' '),
+           ",[x,",
+           ",[",
+           ",[1,2,'','33',1,0,20100115,3,'EUR'],",
+           "]",
+           "'",
+       })
+    for (const std::string& page : {entry + run + other, entry + run + other + run + entry,
+                                    "[" + entry + run + other + "]", entry + run + "[" + other})
+      if (!SameAsPatterns(page)) return;
+}
+
 // One tag of 16 MiB holding a token of its pattern again and again, closed so that it matches:
 // read whole, with the target the rule takes, and not given up on at the library's limits.
 TEST(PatternEquivalence, LongTagsAreReadWhole) {
