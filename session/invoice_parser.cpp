@@ -1,6 +1,7 @@
 #include "session/invoice_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,9 +69,11 @@ std::string ForEachEntry(std::string_view page, const TSearchLimits& limits, TTa
   }
 }
 
-TInvoiceRow RowOf(const TEntryView& entry, const TNumberFormat& format) {
+// Calls `make` with the caption and the five sub-items of the entry's row. Every text is
+// made on the stack, so the row is built where it is kept, copying each text once.
+template <typename TMake>
+decltype(auto) WithRowTexts(const TEntryView& entry, const TNumberFormat& format, TMake make) {
   const bool isSkk = entry.Currency == "SKK";
-  // Every text is made on the stack and copied once, into the row.
   char period[23];
   char issued[10];
   char due[10];
@@ -79,10 +82,11 @@ TInvoiceRow RowOf(const TEntryView& entry, const TNumberFormat& format) {
   const auto text = [](const char* out, std::size_t size, bool made) {
     return made ? std::string_view(out, size) : std::string_view();
   };
-  return TInvoiceRow(
-      text(period, sizeof(period), PutPeriod(period, entry.Issued)),
-      {amount.View(), amountDue.View(), text(issued, sizeof(issued), PutDate(issued, entry.Issued)),
-       text(due, sizeof(due), PutDate(due, entry.DueDate)), entry.VariableSymbol});
+  return make(text(period, sizeof(period), PutPeriod(period, entry.Issued)),
+              std::array<std::string_view, 5>{
+                  amount.View(), amountDue.View(),
+                  text(issued, sizeof(issued), PutDate(issued, entry.Issued)),
+                  text(due, sizeof(due), PutDate(due, entry.DueDate)), entry.VariableSymbol});
 }
 
 }  // namespace
@@ -120,15 +124,21 @@ TInvoiceEntries ReadInvoiceEntries(std::string_view page, const TSearchLimits& l
 }
 
 TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format) {
-  return RowOf({entry.VariableSymbol(), entry.Amount(), entry.AmountDue(), entry.Issued(),
-                entry.DueDate(), entry.Currency()},
-               format);
+  return WithRowTexts({entry.VariableSymbol(), entry.Amount(), entry.AmountDue(), entry.Issued(),
+                       entry.DueDate(), entry.Currency()},
+                      format, [](std::string_view caption, const auto& subItems) {
+                        return TInvoiceRow(caption, subItems);
+                      });
 }
 
 std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format) {
   std::vector<TInvoiceRow> rows;
   rows.reserve(MostEntries(page));
-  ForEachEntry(page, {}, [&](const TEntryView& e) { rows.push_back(RowOf(e, format)); });
+  ForEachEntry(page, {}, [&](const TEntryView& e) {
+    WithRowTexts(e, format, [&](std::string_view caption, const auto& subItems) {
+      rows.emplace_back(caption, subItems);
+    });
+  });
   return rows;
 }
 
