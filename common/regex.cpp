@@ -34,10 +34,9 @@ TMatch::TMatch(std::string_view subject, const std::size_t* offsets, std::size_t
     heap_.resize(count);
     out = heap_.data();
   }
-  // One pass that picks each offset or kUnset: a copy and a fill of a few offsets each would
-  // be two calls into the library, which cost more than the copying.
   const std::size_t kept = std::min(count, set * 2);
-  for (std::size_t i = 0; i < count; ++i) out[i] = i < kept ? offsets[i] : kUnset;
+  std::copy(offsets, offsets + kept, out);
+  std::fill(out + kept, out + count, kUnset);
 }
 
 void TRegex::TCodeDeleter::operator()(void* code) const {
