@@ -122,14 +122,17 @@ TDate MonthBefore(TDate date) {
 // "yyyymmdd" of a calendar date with a year from 1 into `date`; false for any other text.
 bool ParseDate8(std::string_view text, TDate& date) {
   if (text.size() != 8) return false;
-  int digits[8];
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    digits[i] = text[i] - '0';
-  }
-  const int y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-  const auto m = static_cast<unsigned>(digits[4] * 10 + digits[5]);
-  const auto d = static_cast<unsigned>(digits[6] * 10 + digits[7]);
+  // All eight bytes checked at once: each is a digit when its high half is 3 and its low half
+  // stays below 16 with 6 added (so at most 9).
+  std::uint64_t word;
+  std::memcpy(&word, text.data(), 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030,
+                          kSixes = 0x0606060606060606;
+  if ((word & kHigh) != kThrees || ((word + kSixes) & kHigh) != kThrees) return false;
+  const auto digit = [&text](std::size_t i) { return text[i] - '0'; };
+  const int y = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const auto m = static_cast<unsigned>(digit(4) * 10 + digit(5));
+  const auto d = static_cast<unsigned>(digit(6) * 10 + digit(7));
   if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
   date = {y, m, d};
   return true;
