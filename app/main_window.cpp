@@ -459,9 +459,9 @@ void TfrMain::ClearView(TStatementView view) {
 }
 
 void TfrMain::AppendRow(TStatementView view, std::string_view caption,
-                        const std::vector<std::string>& subItems) {
+                        std::span<const std::string_view> subItems) {
   QStringList texts;
-  for (const auto& text : subItems) texts << W(text);
+  for (const auto text : subItems) texts << W(text);
   ListOf(view)->AppendRow(W(caption), texts);
   FitToContents();
 }

@@ -73,7 +73,7 @@ class TfrMain : public QWidget, public TSessionHost {
   void ShowTab(TStatementView view) override;
   void ClearView(TStatementView view) override;
   void AppendRow(TStatementView view, std::string_view caption,
-                 const std::vector<std::string>& subItems) override;
+                 std::span<const std::string_view> subItems) override;
   void ClearContracts() override;
   int AddContract(std::string_view text) override;
   int ChosenContract() const override;

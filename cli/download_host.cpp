@@ -23,8 +23,9 @@ void TCliHost::EnterBusyState() {
 }
 
 void TCliHost::AppendRow(TStatementView view, std::string_view caption,
-                         const std::vector<std::string>& subItems) {
-  views_[view].push_back({std::string(caption), subItems});
+                         std::span<const std::string_view> subItems) {
+  views_[view].push_back(
+      {std::string(caption), std::vector<std::string>(subItems.begin(), subItems.end())});
 }
 
 void TCliHost::ClearContracts() {

@@ -45,7 +45,7 @@ class TCliHost final : public TSessionHost {
   void ShowTab(TStatementView view) override { tabs_.insert(view); }
   void ClearView(TStatementView view) override { views_[view].clear(); }
   void AppendRow(TStatementView view, std::string_view caption,
-                 const std::vector<std::string>& subItems) override;
+                 std::span<const std::string_view> subItems) override;
   void ClearContracts() override;
   int AddContract(std::string_view text) override;
   int ChosenContract() const override { return chosen_; }

@@ -113,14 +113,14 @@ TJson InvoiceRowsToJson(const std::vector<TViewRow>& rows,
         row[key] = nullptr;
     } else {
       const TInvoiceEntry& entry = (*entries)[i];
-      const auto period = IsoPeriod(entry.Issued);
+      const auto period = IsoPeriod(entry.Issued());
       row["period"] =
           period ? TJson{{"from", period->first}, {"to", period->second}} : TJson(nullptr);
-      row["amount"] = AmountToJson(entry.Amount, entry.IsSkk());
-      row["amount_due"] = AmountToJson(entry.AmountDue, entry.IsSkk());
-      row["issued"] = IsoOrNull(IsoDate(entry.Issued));
-      row["due"] = IsoOrNull(IsoDate(entry.DueDate));
-      row["variable_symbol"] = Cp1250ToUtf8(entry.VariableSymbol);
+      row["amount"] = AmountToJson(entry.Amount(), entry.IsSkk());
+      row["amount_due"] = AmountToJson(entry.AmountDue(), entry.IsSkk());
+      row["issued"] = IsoOrNull(IsoDate(entry.Issued()));
+      row["due"] = IsoOrNull(IsoDate(entry.DueDate()));
+      row["variable_symbol"] = Cp1250ToUtf8(entry.VariableSymbol());
       row["currency"] = entry.IsSkk() ? "SKK" : "EUR";
     }
     out.push_back(std::move(row));

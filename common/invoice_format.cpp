@@ -5,7 +5,6 @@
 
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -95,20 +94,48 @@ long double RoundToCents(long double value) {
   return std::rint(value / 0.01L) * 0.01L;
 }
 
-std::optional<std::chrono::year_month_day> ParseDate8(std::string_view text) {
-  if (text.size() != 8) return std::nullopt;
-  int digits[8];
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    digits[i] = text[i] - '0';
-  }
-  const int y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-  const unsigned m = static_cast<unsigned>(digits[4] * 10 + digits[5]);
-  const unsigned d = static_cast<unsigned>(digits[6] * 10 + digits[7]);
-  const std::chrono::year_month_day date{std::chrono::year{y}, std::chrono::month{m},
-                                         std::chrono::day{d}};
-  if (y < 1 || !date.ok()) return std::nullopt;
-  return date;
+// A date of the proleptic Gregorian calendar (the one std::chrono reckons in) by its fields.
+// Plain integers: std::chrono::year_month_day packs its fields into a 16-bit year and two
+// bytes, and a date written field by field and then read whole stalled the processor on
+// every date.
+struct TDate {
+  int Year = 0;
+  unsigned Month = 0;  // 1..12
+  unsigned Day = 0;    // 1..31
+};
+
+bool IsLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+unsigned DaysInMonth(int year, unsigned month) {
+  static constexpr unsigned char kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The month before `date`'s month, the day left as it is.
+TDate MonthBefore(TDate date) {
+  if (date.Month == 1) return {date.Year - 1, 12, date.Day};
+  return {date.Year, date.Month - 1, date.Day};
+}
+
+// "yyyymmdd" of a calendar date with a year from 1 into `date`; false for any other text.
+bool ParseDate8(std::string_view text, TDate& date) {
+  if (text.size() != 8) return false;
+  // All eight bytes checked at once: each is a digit when its high half is 3 and its low half
+  // stays below 16 with 6 added (so at most 9).
+  std::uint64_t word;
+  std::memcpy(&word, text.data(), 8);
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030,
+                          kSixes = 0x0606060606060606;
+  if ((word & kHigh) != kThrees || ((word + kSixes) & kHigh) != kThrees) return false;
+  const auto digit = [&text](std::size_t i) { return text[i] - '0'; };
+  const int y = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const auto m = static_cast<unsigned>(digit(4) * 10 + digit(5));
+  const auto d = static_cast<unsigned>(digit(6) * 10 + digit(7));
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+  date = {y, m, d};
+  return true;
 }
 
 // "00" to "99", two characters each.
@@ -134,48 +161,39 @@ void PutYear(char* out, int year) {
 
 // A date as "dd.mm.yyyy" at `out` (ten characters). The years of the dates here stay within
 // 0..9999: they come from eight digits, one month at most before them.
-void PutDottedDate(char* out, const std::chrono::year_month_day& date) {
-  PutTwoDigits(out, static_cast<unsigned>(date.day()));
+void PutDottedDate(char* out, const TDate& date) {
+  PutTwoDigits(out, date.Day);
   out[2] = '.';
-  PutTwoDigits(out + 3, static_cast<unsigned>(date.month()));
+  PutTwoDigits(out + 3, date.Month);
   out[5] = '.';
-  PutYear(out + 6, static_cast<int>(date.year()));
+  PutYear(out + 6, date.Year);
 }
 
-std::string IsoText(const std::chrono::year_month_day& date) {
+std::string IsoText(const TDate& date) {
   std::string out(10, '-');
-  PutYear(out.data(), static_cast<int>(date.year()));
-  PutTwoDigits(out.data() + 5, static_cast<unsigned>(date.month()));
-  PutTwoDigits(out.data() + 8, static_cast<unsigned>(date.day()));
+  PutYear(out.data(), date.Year);
+  PutTwoDigits(out.data() + 5, date.Month);
+  PutTwoDigits(out.data() + 8, date.Day);
   return out;
 }
 
 // The billing period that ends the day before the issue date and begins one calendar month
-// earlier.
-unsigned DaysInMonth(const std::chrono::year_month& month) {
-  return static_cast<unsigned>(std::chrono::year_month_day_last{month / std::chrono::last}.day());
-}
-
-// The billing period that ends the day before the issue date and begins one calendar month
-// earlier. Reckoned on the calendar fields: counting days from an epoch costs more here
-// than the rest of an invoice row.
-std::optional<std::pair<std::chrono::year_month_day, std::chrono::year_month_day>> PeriodOf(
-    std::string_view text) {
-  using namespace std::chrono;
-  const auto issue = ParseDate8(text);
-  if (!issue) return std::nullopt;
-  const year_month issueMonth{issue->year(), issue->month()};
-  const year_month endMonth = issue->day() > day{1} ? issueMonth : issueMonth - months{1};
-  const year_month_day end{
-      endMonth / (issue->day() > day{1} ? issue->day() - days{1} : day{DaysInMonth(endMonth)})};
-  const year_month previous = endMonth - months{1};
+// earlier, into `start` and `end`; false when the text is no calendar date.
+bool PeriodOf(std::string_view text, TDate& start, TDate& end) {
+  if (!ParseDate8(text, end)) return false;
+  if (end.Day > 1) {
+    --end.Day;
+  } else {
+    end = MonthBefore(end);
+    end.Day = DaysInMonth(end.Year, end.Month);
+  }
   // The same day one month back may not exist (30 March -> 30 February): take that
   // month's last day instead, so the period starts on the first of the next month.
-  const unsigned previousDays = DaysInMonth(previous);
-  const year_month_day start = static_cast<unsigned>(end.day()) < previousDays
-                                   ? previous / (end.day() + days{1})
-                                   : (previous + months{1}) / day{1};
-  return std::pair{start, end};
+  const TDate previous = MonthBefore(end);
+  start = end.Day < DaysInMonth(previous.Year, previous.Month)
+              ? TDate{previous.Year, previous.Month, end.Day + 1}
+              : TDate{end.Year, end.Month, 1};
+  return true;
 }
 
 }  // namespace
@@ -195,34 +213,44 @@ TNumberFormat TNumberFormat::FromLocale() {
   return format;
 }
 
+bool PutDate(char* out, std::string_view text) {
+  if (text.size() != 8) return false;
+  std::memcpy(out, text.data() + 6, 2);
+  out[2] = '.';
+  std::memcpy(out + 3, text.data() + 4, 2);
+  out[5] = '.';
+  std::memcpy(out + 6, text.data(), 4);
+  return true;
+}
+
 std::string FormatDate(std::string_view text) {
-  if (text.size() != 8) return {};
-  std::string out(10, '.');
-  std::memcpy(out.data(), text.data() + 6, 2);
-  std::memcpy(out.data() + 3, text.data() + 4, 2);
-  std::memcpy(out.data() + 6, text.data(), 4);
-  return out;
+  char out[10];
+  return PutDate(out, text) ? std::string(out, sizeof(out)) : std::string();
+}
+
+bool PutPeriod(char* out, std::string_view text) {
+  TDate start, end;
+  if (!PeriodOf(text, start, end)) return false;
+  PutDottedDate(out, start);
+  std::memcpy(out + 10, " - ", 3);
+  PutDottedDate(out + 13, end);
+  return true;
 }
 
 std::string FormatPeriod(std::string_view text) {
-  const auto period = PeriodOf(text);
-  if (!period) return {};
-  std::string out(23, ' ');
-  PutDottedDate(out.data(), period->first);
-  out[11] = '-';
-  PutDottedDate(out.data() + 13, period->second);
-  return out;
+  char out[23];
+  return PutPeriod(out, text) ? std::string(out, sizeof(out)) : std::string();
 }
 
 std::string IsoDate(std::string_view text) {
-  const auto date = ParseDate8(text);
-  return date ? IsoText(*date) : std::string();
+  TDate date;
+  return ParseDate8(text, date) ? IsoText(date) : std::string();
 }
 
 std::optional<std::pair<std::string, std::string>> IsoPeriod(std::string_view text) {
-  const auto period = PeriodOf(text);
-  if (!period) return std::nullopt;
-  return std::pair{IsoText(period->first), IsoText(period->second)};
+  TDate start, end;
+  if (!PeriodOf(text, start, end)) return std::nullopt;
+  return std::pair{IsoText(start), IsoText(end)};
 }
 
 namespace {
@@ -376,25 +404,40 @@ std::optional<std::uint64_t> ConvertedHundredths(std::uint64_t hundredths, bool 
   return scaled / 1000 + (remainder > 500 ? 1 : 0);
 }
 
-// FormatAmount of a plain amount, written into one buffer; nothing where it takes the long way.
-std::optional<std::string> FormatPlainAmount(std::string_view text, bool isSkk,
-                                             const TNumberFormat& format) {
-  if (format.Decimal.size() > 4 || format.Thousands.size() > 4) return std::nullopt;
+// FormatAmount of a plain amount, written backwards so that it ends just before `end` (at
+// most 2 * 30 + 8 bytes); returns where it begins, or nothing where it takes the long way.
+char* PutPlainAmountBefore(char* end, std::string_view text, bool isSkk,
+                           const TNumberFormat& format) {
+  if (format.Decimal.size() > 4 || format.Thousands.size() > 4) return nullptr;
   const auto given = PlainHundredths(text);
-  if (!given) return std::nullopt;
+  if (!given) return nullptr;
   const auto converted = ConvertedHundredths(*given, isSkk);
-  if (!converted) return std::nullopt;
+  if (!converted) return nullptr;
   static constexpr std::string_view kBetween = " € / "_w;
   static constexpr std::string_view kKoruna = " Sk";
-  char buffer[96];
-  char* const end = buffer + sizeof(buffer);
   char* p = end - kKoruna.size();
   std::memcpy(p, kKoruna.data(), kKoruna.size());
   p = PutHundredthsBefore(p, isSkk ? *given : *converted, false, format);
   p -= kBetween.size();
   std::memcpy(p, kBetween.data(), kBetween.size());
-  p = PutHundredthsBefore(p, isSkk ? *converted : *given, false, format);
-  return std::string(p, end);
+  return PutHundredthsBefore(p, isSkk ? *converted : *given, false, format);
+}
+
+// FormatAmount the long way: in extended precision, or the text as it stands.
+std::string FormatOtherAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  const auto amount = ConvertAmount(text, isSkk);
+  if (!amount) {
+    std::string out(text);
+    if (const auto dot = out.find('.'); dot != std::string::npos) out[dot] = ',';
+    return out + "0";
+  }
+  std::string out;
+  out.reserve(32);
+  AppendNumber2(out, amount->Euro, format);
+  out += " € / "_w;
+  AppendNumber2(out, amount->Koruna, format);
+  out += " Sk";
+  return out;
 }
 
 }  // namespace
@@ -417,21 +460,18 @@ std::optional<TAmount> ConvertAmount(std::string_view text, bool isSkk) {
   return amount;
 }
 
-std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
-  if (auto plain = FormatPlainAmount(text, isSkk, format)) return std::move(*plain);
-  const auto amount = ConvertAmount(text, isSkk);
-  if (!amount) {
-    std::string out(text);
-    if (const auto dot = out.find('.'); dot != std::string::npos) out[dot] = ',';
-    return out + "0";
+TAmountText::TAmountText(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  char* const end = buffer_.data() + buffer_.size();
+  if (const char* begin = PutPlainAmountBefore(end, text, isSkk, format)) {
+    view_ = std::string_view(begin, static_cast<std::size_t>(end - begin));
+  } else {
+    longer_ = FormatOtherAmount(text, isSkk, format);
+    view_ = longer_;
   }
-  std::string out;
-  out.reserve(32);
-  AppendNumber2(out, amount->Euro, format);
-  out += " € / "_w;
-  AppendNumber2(out, amount->Koruna, format);
-  out += " Sk";
-  return out;
+}
+
+std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format) {
+  return std::string(TAmountText(text, isSkk, format).View());
 }
 
 }  // namespace orvena

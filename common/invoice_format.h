@@ -2,6 +2,7 @@
 // Every text is Windows-1250.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +26,16 @@ struct TNumberFormat {
 
 // "yyyymmdd" -> "dd.mm.yyyy"; any text that is not eight characters long gives "".
 std::string FormatDate(std::string_view text);
+// FormatDate written at `out` (ten characters); false, with nothing written, for a text that
+// is not eight characters long.
+bool PutDate(char* out, std::string_view text);
 
 // The billing period that ends the day before the issue date "yyyymmdd" and begins one
 // calendar month earlier: "dd.mm.yyyy - dd.mm.yyyy"; "" when the text is no calendar date.
 std::string FormatPeriod(std::string_view text);
+// FormatPeriod written at `out` (23 characters); false, with nothing written, when the text
+// is no calendar date.
+bool PutPeriod(char* out, std::string_view text);
 
 // "yyyymmdd" -> "yyyy-mm-dd" (ISO 8601); "" when the text is no calendar date.
 std::string IsoDate(std::string_view text);
@@ -49,6 +56,22 @@ std::optional<TAmount> ConvertAmount(std::string_view text, bool isSkk);
 // A text that is not one number is shown as it stands, with its first point made a comma
 // and a "0" appended.
 std::string FormatAmount(std::string_view text, bool isSkk, const TNumberFormat& format);
+
+// The text of FormatAmount, made inside the object where it can be (the amounts that the page
+// writes, plain and below 10^8), so that the amounts of a row need no heap block.
+class TAmountText {
+ public:
+  TAmountText(std::string_view text, bool isSkk, const TNumberFormat& format);
+  TAmountText(const TAmountText&) = delete;  // the view points into the object
+  TAmountText& operator=(const TAmountText&) = delete;
+
+  std::string_view View() const { return view_; }
+
+ private:
+  std::array<char, 72> buffer_;
+  std::string longer_;  // the text where it does not fit buffer_
+  std::string_view view_;
+};
 
 // A number with thousands separators and exactly two decimals.
 std::string FormatNumber2(long double value, const TNumberFormat& format);

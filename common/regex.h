@@ -51,7 +51,7 @@ class TMatch {
 
   // Most patterns have few groups: their offsets stay in the match, without an allocation
   // per match, which a parser that matches once per table cell would pay for every cell.
-  static constexpr std::size_t kInline = 24;
+  static constexpr std::size_t kInline = 26;
   static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);  // an unset offset
   std::string_view subject_;
   std::size_t count_ = 0;

@@ -210,14 +210,14 @@ THistoryStatus THistoryStore::Record(const TDownloadedStatements& statements,
                    "last_seen = excluded.last_seen");
     for (const TInvoiceEntry& entry : *statements.Invoices) {
       const TInvoiceFigures figures =
-          InvoiceFiguresOf(entry.Amount, entry.AmountDue, entry.Issued, entry.Currency);
+          InvoiceFiguresOf(entry.Amount(), entry.AmountDue(), entry.Issued(), entry.Currency());
       invoice.BindText(1, U(statements.Login))
-          .BindText(2, U(entry.VariableSymbol))
-          .BindText(3, U(entry.Amount))
-          .BindText(4, U(entry.AmountDue))
-          .BindText(5, U(entry.Issued))
-          .BindText(6, U(entry.DueDate))
-          .BindText(7, U(entry.Currency))
+          .BindText(2, U(entry.VariableSymbol()))
+          .BindText(3, U(entry.Amount()))
+          .BindText(4, U(entry.AmountDue()))
+          .BindText(5, U(entry.Issued()))
+          .BindText(6, U(entry.DueDate()))
+          .BindText(7, U(entry.Currency()))
           .BindReal(8, figures.Euro)
           .BindReal(9, figures.EuroDue)
           .BindOptText(10, figures.PeriodFirst)

@@ -18,7 +18,11 @@ std::vector<TViewRow> ToViewRows(const TUsageTable& table) {
 std::vector<TViewRow> ToViewRows(const std::vector<TInvoiceRow>& rows) {
   std::vector<TViewRow> out;
   out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back({row.Caption, row.SubItems});
+  for (const auto& row : rows) {
+    const auto subItems = row.SubItems();
+    out.push_back(
+        {std::string(row.Caption()), std::vector<std::string>(subItems.begin(), subItems.end())});
+  }
   return out;
 }
 

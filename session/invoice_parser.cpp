@@ -1,6 +1,9 @@
 #include "session/invoice_parser.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/page_scan.h"
@@ -14,9 +17,20 @@ const TRegex& RootNodePattern() {
   return re;
 }
 
-const TRegex& EntryPattern() {
-  static const TRegex re(
-      R"re(\[(\d+),(\d+),'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),(\d+),(\d+),'([^']*)'\])re");
+// The entry pattern, its groups that no row reads left uncaptured:
+//   \[(\d+),(\d+),'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),(\d+),(\d+),'([^']*)'\]
+constexpr std::string_view kEntry =
+    R"(\[\d+,\d+,'[^']*','(\d+)',([0-9\.]+),([0-9\.]+),(\d+),\d+,(\d+),'([^']*)'\])";
+
+// Two entries at a time, which halves the calls into PCRE2 (a call costs about as much as
+// storing an entry). The first is atomic, so it is the match a search for one entry finds.
+// The run after it passes at most 16 bytes and no opening bracket, where the next entry
+// would begin at the earliest: the second entry is therefore the one the next search for one
+// would find, starting at the first one's closing bracket. Where there is none, the search
+// goes on from there for one entry as before.
+const TRegex& EntryPairPattern() {
+  static const TRegex re("(?>" + std::string(kEntry) + ")(?:[^\\[]{0,16}+" + std::string(kEntry) +
+                         ")?");
   return re;
 }
 
@@ -42,27 +56,37 @@ template <typename TTake>
 std::string ForEachEntry(std::string_view page, const TSearchLimits& limits, TTake take) {
   std::size_t position = 1;
   for (;;) {
-    const auto m = EntryPattern().Search(page, position, limits);
+    const auto m = EntryPairPattern().Search(page, position, limits);
     if (m.Failed()) return m.Error();
     if (!m) return {};
-    take(TEntryView{m->Group(3), m->Group(4), m->Group(5), m->Group(6), m->Group(8), m->Group(9)});
+    take(TEntryView{m->Group(1), m->Group(2), m->Group(3), m->Group(4), m->Group(5), m->Group(6)});
+    if (m->Matched(7))
+      take(TEntryView{m->Group(7), m->Group(8), m->Group(9), m->Group(10), m->Group(11),
+                      m->Group(12)});
     // Restart at the closing bracket: an entry begins with an opening one, so none is read
     // twice.
     position = m->LastPosition();
   }
 }
 
-TInvoiceRow RowOf(const TEntryView& entry, const TNumberFormat& format) {
+// Calls `make` with the caption and the five sub-items of the entry's row. Every text is
+// made on the stack, so the row is built where it is kept, copying each text once.
+template <typename TMake>
+decltype(auto) WithRowTexts(const TEntryView& entry, const TNumberFormat& format, TMake make) {
   const bool isSkk = entry.Currency == "SKK";
-  // Each text is made once and moved into its place.
-  TInvoiceRow row{FormatPeriod(entry.Issued), std::vector<std::string>(5)};
-  std::string* cells = row.SubItems.data();
-  cells[0] = FormatAmount(entry.Amount, isSkk, format);
-  cells[1] = FormatAmount(entry.AmountDue, isSkk, format);
-  cells[2] = FormatDate(entry.Issued);
-  cells[3] = FormatDate(entry.DueDate);
-  cells[4] = entry.VariableSymbol;
-  return row;
+  char period[23];
+  char issued[10];
+  char due[10];
+  const TAmountText amount(entry.Amount, isSkk, format);
+  const TAmountText amountDue(entry.AmountDue, isSkk, format);
+  const auto text = [](const char* out, std::size_t size, bool made) {
+    return made ? std::string_view(out, size) : std::string_view();
+  };
+  return make(text(period, sizeof(period), PutPeriod(period, entry.Issued)),
+              std::array<std::string_view, 5>{
+                  amount.View(), amountDue.View(),
+                  text(issued, sizeof(issued), PutDate(issued, entry.Issued)),
+                  text(due, sizeof(due), PutDate(due, entry.DueDate)), entry.VariableSymbol});
 }
 
 }  // namespace
@@ -92,29 +116,29 @@ TInvoiceEntries ReadInvoiceEntries(std::string_view page, const TSearchLimits& l
   TInvoiceEntries result;
   result.Entries.reserve(MostEntries(page));
   result.Error = ForEachEntry(page, limits, [&](const TEntryView& e) {
-    // Filled in place: a temporary entry would copy its six texts once more.
-    TInvoiceEntry& entry = result.Entries.emplace_back();
-    entry.VariableSymbol.assign(e.VariableSymbol);
-    entry.Amount.assign(e.Amount);
-    entry.AmountDue.assign(e.AmountDue);
-    entry.Issued.assign(e.Issued);
-    entry.DueDate.assign(e.DueDate);
-    entry.Currency.assign(e.Currency);
+    result.Entries.emplace_back(e.VariableSymbol, e.Amount, e.AmountDue, e.Issued, e.DueDate,
+                                e.Currency);
   });
   if (!result.Error.empty()) result.Entries.clear();
   return result;
 }
 
 TInvoiceRow InvoiceRow(const TInvoiceEntry& entry, const TNumberFormat& format) {
-  return RowOf({entry.VariableSymbol, entry.Amount, entry.AmountDue, entry.Issued, entry.DueDate,
-                entry.Currency},
-               format);
+  return WithRowTexts({entry.VariableSymbol(), entry.Amount(), entry.AmountDue(), entry.Issued(),
+                       entry.DueDate(), entry.Currency()},
+                      format, [](std::string_view caption, const auto& subItems) {
+                        return TInvoiceRow(caption, subItems);
+                      });
 }
 
 std::vector<TInvoiceRow> ParseInvoiceEntries(std::string_view page, const TNumberFormat& format) {
   std::vector<TInvoiceRow> rows;
   rows.reserve(MostEntries(page));
-  ForEachEntry(page, {}, [&](const TEntryView& e) { rows.push_back(RowOf(e, format)); });
+  ForEachEntry(page, {}, [&](const TEntryView& e) {
+    WithRowTexts(e, format, [&](std::string_view caption, const auto& subItems) {
+      rows.emplace_back(caption, subItems);
+    });
+  });
   return rows;
 }
 

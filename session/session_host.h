@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,7 @@ class TSessionHost {
   virtual void ShowTab(TStatementView view) = 0;  // tsMinuty, tsFaktury or tsRychly
   virtual void ClearView(TStatementView view) = 0;
   virtual void AppendRow(TStatementView view, std::string_view caption,
-                         const std::vector<std::string>& subItems) = 0;
+                         std::span<const std::string_view> subItems) = 0;
 
   // The contract chooser cbContract and its panel pContract.
   virtual void ClearContracts() = 0;

@@ -1,5 +1,6 @@
 // The statement steps of the download session: usage (with further contracts), invoices
 // and fast internet.
+#include <string_view>
 #include <utility>
 
 #include "common/url_encode.h"
@@ -13,6 +14,17 @@
 namespace orvena {
 
 using texts::Contains;
+
+namespace {
+
+// A usage row as its list shows it: the caption, and the value (if any) as the one sub-item.
+void AppendUsageRow(TSessionHost& host, TStatementView view, const TUsageRow& row) {
+  if (!row.Value) return host.AppendRow(view, row.Caption, {});
+  const std::string_view value = *row.Value;
+  host.AppendRow(view, row.Caption, {&value, 1});
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Usage statement and contracts
@@ -102,8 +114,7 @@ void TSession::ParseSpotreba(TUsagePage parsed) {
 
 void TSession::UpdateSpotrebaList(const TUsageTable& table) {
   host_.ClearView(TStatementView::Vypis);
-  for (const TViewRow& row : ToViewRows(table))
-    host_.AppendRow(TStatementView::Vypis, row.Caption, row.SubItems);
+  for (const TUsageRow& row : table) AppendUsageRow(host_, TStatementView::Vypis, row);
 }
 
 void TSession::TakeContracts(TContractList list) {
@@ -154,8 +165,7 @@ void TSession::RychlyRequestDone(THttpThread& Sender, bool Success) {
 }
 
 void TSession::ParseRychly(TUsageTable rows) {
-  for (const TViewRow& row : ToViewRows(rows))
-    host_.AppendRow(TStatementView::Rychly, row.Caption, row.SubItems);
+  for (const TUsageRow& row : rows) AppendUsageRow(host_, TStatementView::Rychly, row);
   downloaded_.Fast = std::move(rows);
   downloaded_.SerialNumber = Konto.SN;
 }
@@ -199,7 +209,7 @@ void TSession::FakturyDataRequestDone(THttpThread& Sender, bool Success) {
     host_.ShowTab(TStatementView::Faktury);
     for (const TInvoiceEntry& entry : read.Entries) {
       const TInvoiceRow row = InvoiceRow(entry, numberFormat_);
-      host_.AppendRow(TStatementView::Faktury, row.Caption, row.SubItems);
+      host_.AppendRow(TStatementView::Faktury, row.Caption(), row.SubItems());
     }
     downloaded_.Invoices = std::move(read.Entries);
   }

@@ -4,7 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "session/packed_texts.h"
 
 namespace orvena {
 
@@ -16,16 +19,32 @@ struct TUsageRow {
 };
 using TUsageTable = std::vector<TUsageRow>;
 
-// One invoice entry of the invoices data page, as the portal writes it.
-struct TInvoiceEntry {
-  std::string VariableSymbol;
-  std::string Amount;     // with a decimal point, in the entry's currency
-  std::string AmountDue;  // likewise
-  std::string Issued;     // yyyymmdd; the billing period ends the day before
-  std::string DueDate;    // yyyymmdd
-  std::string Currency;   // "EUR", or "SKK" for koruna
+// One invoice entry of the invoices data page, as the portal writes it. The six texts stand
+// in the entry itself (64 bytes): a page holds hundreds of thousands of entries at most, and
+// six strings of their own made storing them cost more than finding them.
+class TInvoiceEntry {
+ public:
+  TInvoiceEntry() = default;
+  TInvoiceEntry(std::string_view variableSymbol, std::string_view amount,
+                std::string_view amountDue, std::string_view issued, std::string_view dueDate,
+                std::string_view currency)
+      : texts_({variableSymbol, amount, amountDue, issued, dueDate, currency}) {}
 
-  bool IsSkk() const { return Currency == "SKK"; }
+  std::string_view VariableSymbol() const { return texts_[0]; }
+  std::string_view Amount() const { return texts_[1]; }     // with a decimal point
+  std::string_view AmountDue() const { return texts_[2]; }  // likewise, in the same currency
+  std::string_view Issued() const {
+    return texts_[3];
+  }  // yyyymmdd; the billing period ends the day before
+  std::string_view DueDate() const { return texts_[4]; }   // yyyymmdd
+  std::string_view Currency() const { return texts_[5]; }  // "EUR", or "SKK" for koruna
+
+  bool IsSkk() const { return Currency() == "SKK"; }
+
+  friend bool operator==(const TInvoiceEntry&, const TInvoiceEntry&) = default;
+
+ private:
+  TPackedTexts<6, 50> texts_;
 };
 
 // The usage table of one contract, as one usage page gave it.

@@ -55,7 +55,8 @@ class MainWindowViews : public ::testing::Test {
     for (const auto& row : rows) {
       std::vector<std::string> subItems;
       for (auto it = row.begin() + 1; it != row.end(); ++it) subItems.push_back(C(*it));
-      W().AppendRow(view, C(row.front()), subItems);
+      const std::vector<std::string_view> views(subItems.begin(), subItems.end());
+      W().AppendRow(view, C(row.front()), views);
     }
   }
 

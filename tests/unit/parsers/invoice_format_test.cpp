@@ -58,6 +58,9 @@ TEST(FormatPeriod, MonthEndingTheDayBeforeTheIssueDate) {
       {"20100100", ""},
       {"00000115", ""},
       {"2010011x", ""},
+      // The bytes just above "9" and just below "0".
+      {"2010011:", ""},
+      {"201001/5", ""},
       {"2010011", ""},
       {"", ""},
   };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser_fixtures.h"
@@ -26,8 +28,8 @@ void PrintTo(const TRow& row, std::ostream* os) {
 std::vector<TRow> Utf8Rows(const std::vector<TInvoiceRow>& rows) {
   std::vector<TRow> out;
   for (const auto& row : rows) {
-    TRow r{Cp1250ToUtf8(row.Caption), {}};
-    for (const auto& s : row.SubItems) r.subItems.push_back(Cp1250ToUtf8(s));
+    TRow r{Cp1250ToUtf8(row.Caption()), {}};
+    for (const auto s : row.SubItems()) r.subItems.push_back(Cp1250ToUtf8(s));
     out.push_back(std::move(r));
   }
   return out;
@@ -88,8 +90,7 @@ TEST(ParseInvoiceEntries, EntryShapes) {
   for (const auto& c : cases) {
     std::vector<std::string> symbols;
     for (const auto& row : ParseInvoiceEntries(c.page, kSlovak)) {
-      ASSERT_EQ(row.SubItems.size(), 5u) << c.name;
-      symbols.push_back(row.SubItems[4]);
+      symbols.emplace_back(row.SubItems()[4]);
     }
     EXPECT_EQ(symbols, c.variableSymbols) << c.name;
   }
@@ -98,9 +99,54 @@ TEST(ParseInvoiceEntries, EntryShapes) {
 TEST(ParseInvoiceEntries, DatesOfOtherLengthsGiveEmptyCells) {
   const auto rows = ParseInvoiceEntries("[1,2,'','9',1,0,2010011,3,201001290,'EUR']", kSlovak);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].Caption, "");
-  EXPECT_EQ(rows[0].SubItems[2], "");
-  EXPECT_EQ(rows[0].SubItems[3], "");
+  EXPECT_EQ(rows[0].Caption(), "");
+  EXPECT_EQ(rows[0].SubItems()[2], "");
+  EXPECT_EQ(rows[0].SubItems()[3], "");
+}
+
+// Entries and rows keep their texts in themselves, or on the heap when they are long: a copy,
+// an assigned or a moved-to one reads the same texts after the page and the original are gone.
+TEST(ReadInvoiceEntries, CopiesAndMovesKeepTheirTexts) {
+  const std::string longSymbol(60, '7');
+  const std::string longAmount(40, '9');
+  std::string page = "[1,2,'','1234567890',25.5,0,20100115,3,20100129,'EUR'][1,2,'','" +
+                     longSymbol + "'," + longAmount + ",0,20100115,3,20100129,'SKK']";
+  auto read = std::make_unique<TInvoiceEntries>(ReadInvoiceEntries(page));
+  auto rows = std::make_unique<std::vector<TInvoiceRow>>(ParseInvoiceEntries(page, kSlovak));
+  ASSERT_EQ(read->Entries.size(), 2u);
+  ASSERT_EQ(rows->size(), 2u);
+  const std::vector<TRow> shownRows = Utf8Rows(*rows);
+  ASSERT_GT(shownRows[1].subItems[0].size(), 40u);  // the long row's texts are on the heap
+
+  const std::vector<TInvoiceEntry> copied = read->Entries;
+  std::vector<TInvoiceEntry> moved;
+  for (TInvoiceEntry& entry : read->Entries) moved.push_back(std::move(entry));
+  TInvoiceEntry assigned = copied[0];
+  assigned = copied[1];  // short to long
+  TInvoiceEntry reassigned = copied[1];
+  reassigned = copied[0];  // long to short
+  const std::vector<TInvoiceRow> copiedRows = *rows;
+  std::vector<TInvoiceRow> movedRows;
+  for (TInvoiceRow& row : *rows) movedRows.push_back(std::move(row));
+  page.assign(page.size(), 'x');
+  read.reset();
+  rows.reset();
+
+  for (const std::vector<TInvoiceEntry>* entries : {&copied, &std::as_const(moved)}) {
+    EXPECT_EQ((*entries)[0].VariableSymbol(), "1234567890");
+    EXPECT_EQ((*entries)[0].Amount(), "25.5");
+    EXPECT_EQ((*entries)[0].Currency(), "EUR");
+    EXPECT_EQ((*entries)[1].VariableSymbol(), longSymbol);
+    EXPECT_EQ((*entries)[1].Amount(), longAmount);
+    EXPECT_EQ((*entries)[1].DueDate(), "20100129");
+    EXPECT_TRUE((*entries)[1].IsSkk());
+  }
+  EXPECT_EQ(assigned, copied[1]);
+  EXPECT_EQ(assigned.VariableSymbol(), longSymbol);
+  EXPECT_EQ(reassigned, copied[0]);
+  EXPECT_EQ(reassigned.AmountDue(), "0");
+  EXPECT_EQ(Utf8Rows(copiedRows), shownRows);
+  EXPECT_EQ(Utf8Rows(movedRows), shownRows);
 }
 
 }  // namespace

@@ -107,9 +107,8 @@ std::vector<TInvoiceEntry> Entries(std::string_view page) {
   std::size_t position = 1;
   while (const auto m = entryPattern.Search(page, position)) {
     position = m->LastPosition();
-    entries.push_back({std::string(m->Group(3)), std::string(m->Group(4)), std::string(m->Group(5)),
-                       std::string(m->Group(6)), std::string(m->Group(8)),
-                       std::string(m->Group(9))});
+    entries.emplace_back(m->Group(3), m->Group(4), m->Group(5), m->Group(6), m->Group(8),
+                         m->Group(9));
   }
   return entries;
 }
@@ -281,13 +280,7 @@ std::string Printable(std::string_view page) {
 }
 
 bool SameEntries(const std::vector<TInvoiceEntry>& a, const std::vector<TInvoiceEntry>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].VariableSymbol != b[i].VariableSymbol || a[i].Amount != b[i].Amount ||
-        a[i].AmountDue != b[i].AmountDue || a[i].Issued != b[i].Issued ||
-        a[i].DueDate != b[i].DueDate || a[i].Currency != b[i].Currency)
-      return false;
-  return true;
+  return a == b;
 }
 
 // Every matcher against its pattern on one page; false (with the failures reported) when any
@@ -350,6 +343,28 @@ TEST(PatternEquivalence, CellsUpToTheEndOfTheForm) {
            "<th>A</th><td>1</td></form </form><td>B</td>",
        })
     if (!SameAsPatterns(top + cells)) return;
+}
+
+// Invoice entries are searched two at a time: the second is the one that follows the first
+// within a short run without an opening bracket. Runs of every kind between two entries.
+TEST(PatternEquivalence, EntriesWhereverTheNextOneBegins) {
+  const std::string entry = "[1,2,'t','11',1.5,0,20100115,3,20100129,'EUR']";
+  const std::string other = "[4,5,'u','22',7,8.25,20100215,6,20100301,'SKK']";
+  for (const std::string& run : std::initializer_list<std::string>{
+           "",
+           ",",
+           ",\n  ",
+           std::string(16, ' '),
+           std::string(17, ' '),
+           ",[x,",
+           ",[",
+           ",[1,2,'','33',1,0,20100115,3,'EUR'],",
+           "]",
+           "'",
+       })
+    for (const std::string& page : {entry + run + other, entry + run + other + run + entry,
+                                    "[" + entry + run + other + "]", entry + run + "[" + other})
+      if (!SameAsPatterns(page)) return;
 }
 
 // One tag of 16 MiB holding a token of its pattern again and again, closed so that it matches:

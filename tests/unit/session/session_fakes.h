@@ -72,8 +72,9 @@ class TFakeHost final : public TSessionHost {
     Cleared.push_back(view);
   }
   void AppendRow(TStatementView view, std::string_view caption,
-                 const std::vector<std::string>& subItems) override {
-    Views[view].push_back({std::string(caption), subItems});
+                 std::span<const std::string_view> subItems) override {
+    Views[view].push_back(
+        {std::string(caption), std::vector<std::string>(subItems.begin(), subItems.end())});
   }
   void ClearContracts() override {
     Contracts.clear();

@@ -568,8 +568,8 @@ TEST_F(SessionTest, TheEndedSessionReportsWhatItReadOnceAfterItsLastEntry) {
   EXPECT_EQ(got.SerialNumber, host.Account->SN);
   ASSERT_TRUE(got.Invoices.has_value());
   ASSERT_EQ(got.Invoices->size(), 1u);
-  EXPECT_EQ(got.Invoices->front().VariableSymbol, "1234567890");
-  EXPECT_EQ(got.Invoices->front().Issued, "20100115");
+  EXPECT_EQ(got.Invoices->front().VariableSymbol(), "1234567890");
+  EXPECT_EQ(got.Invoices->front().Issued(), "20100115");
 }
 
 TEST_F(SessionTest, ASessionThatReadNoStatementReportsNothing) {
