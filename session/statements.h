@@ -20,8 +20,8 @@ struct TUsageRow {
 using TUsageTable = std::vector<TUsageRow>;
 
 // One invoice entry of the invoices data page, as the portal writes it. The six texts stand
-// in the entry itself (64 bytes): a page holds hundreds of thousands of entries at most, and
-// six strings of their own made storing them cost more than finding them.
+// in the entry itself (64 bytes): with six strings of their own, storing the entries of a
+// long page cost more than finding them.
 class TInvoiceEntry {
  public:
   TInvoiceEntry() = default;
@@ -33,9 +33,8 @@ class TInvoiceEntry {
   std::string_view VariableSymbol() const { return texts_[0]; }
   std::string_view Amount() const { return texts_[1]; }     // with a decimal point
   std::string_view AmountDue() const { return texts_[2]; }  // likewise, in the same currency
-  std::string_view Issued() const {
-    return texts_[3];
-  }  // yyyymmdd; the billing period ends the day before
+  // yyyymmdd; the billing period ends the day before.
+  std::string_view Issued() const { return texts_[3]; }
   std::string_view DueDate() const { return texts_[4]; }   // yyyymmdd
   std::string_view Currency() const { return texts_[5]; }  // "EUR", or "SKK" for koruna
 
