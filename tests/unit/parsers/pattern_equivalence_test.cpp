@@ -279,10 +279,6 @@ std::string Printable(std::string_view page) {
   return out;
 }
 
-bool SameEntries(const std::vector<TInvoiceEntry>& a, const std::vector<TInvoiceEntry>& b) {
-  return a == b;
-}
-
 // Every matcher against its pattern on one page; false (with the failures reported) when any
 // differs.
 bool SameAsPatterns(const std::string& page) {
@@ -295,7 +291,7 @@ bool SameAsPatterns(const std::string& page) {
   const TContractList expectedContracts = reference::Contracts(page);
   EXPECT_EQ(contracts.Pending, expectedContracts.Pending);
   EXPECT_EQ(contracts.Customer, expectedContracts.Customer);
-  EXPECT_TRUE(SameEntries(ReadInvoiceEntries(page).Entries, reference::Entries(page)));
+  EXPECT_TRUE(ReadInvoiceEntries(page).Entries == reference::Entries(page));
   EXPECT_EQ(FindRefreshTarget(page), reference::Refresh(page));
   EXPECT_EQ(DeclaredCharset(page), reference::DeclaredCharset(page));
   if (!testing::Test::HasFailure()) return true;
