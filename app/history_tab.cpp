@@ -104,9 +104,13 @@ THistoryTab::~THistoryTab() {
   delete pCharts;
 }
 
+void THistoryTab::Read(const TDownloadedStatements& statements) {
+  recorder_.Start(statements);
+}
+
 void THistoryTab::Downloaded(const TDownloadedStatements& statements) {
   opened_ = true;
-  for (const std::string& entry : recorder_.Record(statements))
+  for (const std::string& entry : recorder_.Finish(statements))
     window_.LogMessage(entry, -1, lkWarning);
   stale_ = true;
   Refresh();

@@ -31,6 +31,9 @@ class THistoryTab : public QWidget {
   THistoryTab(TfrMain& window, const TConfig& config);
   ~THistoryTab() override;
 
+  // Only the sign-out is left of a session with statements: they are kept meanwhile, on a
+  // thread of the history's own, so that the window is not held up by the disk.
+  void Read(const TDownloadedStatements& statements);
   // A session has ended with statements: keeps them (a failure becomes a warning in the
   // activity log) and shows the tab when the history holds data for the chosen account.
   void Downloaded(const TDownloadedStatements& statements);

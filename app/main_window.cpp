@@ -521,6 +521,10 @@ void TfrMain::EnableCommandTimer(bool enabled) {
     TimerCommand->stop();
 }
 
+void TfrMain::StatementsRead(const TDownloadedStatements& statements) {
+  tsHistoria->Read(statements);
+}
+
 void TfrMain::StatementsDownloaded(const TDownloadedStatements& statements) {
   tsHistoria->Downloaded(statements);
 }

@@ -83,6 +83,7 @@ class TfrMain : public QWidget, public TSessionHost {
                          TInputKind kind) override;
   void ShowMessage(std::string_view text) override;
   void EnableCommandTimer(bool enabled) override;
+  void StatementsRead(const TDownloadedStatements& statements) override;
   void StatementsDownloaded(const TDownloadedStatements& statements) override;
 
   // Handlers.

@@ -61,10 +61,14 @@ void TCliHost::EnableCommandTimer(bool enabled) {
   });
 }
 
+void TCliHost::StatementsRead(const TDownloadedStatements& statements) {
+  if (history_) history_->Start(statements);
+}
+
 void TCliHost::StatementsDownloaded(const TDownloadedStatements& statements) {
   statements_ = statements;
   if (!history_) return;
-  for (const std::string& entry : history_->Record(statements)) {
+  for (const std::string& entry : history_->Finish(statements)) {
     LogMessage(entry, -1, lkWarning);
     log_.back().History = true;
   }

@@ -57,6 +57,7 @@ class TCliHost final : public TSessionHost {
   void EnableCommandTimer(bool enabled) override;
   // Keeps the statements for the report and in the history; a history failure
   // becomes a warning entry.
+  void StatementsRead(const TDownloadedStatements& statements) override;
   void StatementsDownloaded(const TDownloadedStatements& statements) override;
 
   // The history the downloads go into (none unless called).

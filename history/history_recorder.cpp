@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <system_error>
+#include <utility>
 
 #include "common/text.h"
 #include "history/history_folder.h"
@@ -64,12 +66,69 @@ THistoryRecorder::THistoryRecorder(const TConfig& config)
 THistoryRecorder::THistoryRecorder(std::string path, bool enabled)
     : path_(std::move(path)), enabled_(enabled) {}
 
+THistoryRecorder::~THistoryRecorder() {
+  Wait();
+}
+
+THistoryRecorder::THistoryRecorder(THistoryRecorder&& other) noexcept : enabled_(false) {
+  *this = std::move(other);
+}
+
+THistoryRecorder& THistoryRecorder::operator=(THistoryRecorder&& other) noexcept {
+  if (this == &other) return *this;
+  // The thread works on its own recorder's members, so neither side may move under it.
+  Wait();
+  other.Wait();
+  path_ = std::move(other.path_);
+  enabled_ = other.enabled_;
+  store_ = std::move(other.store_);
+  started_ = std::exchange(other.started_, false);
+  startedEntries_ = std::move(other.startedEntries_);
+  return *this;
+}
+
+void THistoryRecorder::Wait() {
+  if (keeping_.joinable()) keeping_.join();
+}
+
+void THistoryRecorder::Start(const TDownloadedStatements& statements) {
+  Wait();
+  if (!enabled_) return;
+  started_ = true;
+  const std::time_t now = std::time(nullptr);
+  // Appended: the entries of an earlier Start that nobody finished stay.
+  const auto keep = [this](const TDownloadedStatements& download, std::time_t time) {
+    for (std::string& entry : Keep(download, time)) startedEntries_.push_back(std::move(entry));
+    // Closing folds the write-ahead log into the file: done here, it costs the front end
+    // nothing, and a later Reader opens the file again.
+    store_.reset();
+  };
+  try {
+    keeping_ = std::thread(keep, statements, now);
+  } catch (const std::system_error&) {
+    keep(statements, now);  // no thread to be had: kept here and now
+  }
+}
+
+std::vector<std::string> THistoryRecorder::Finish(const TDownloadedStatements& statements) {
+  Wait();
+  if (!started_) return Keep(statements, std::time(nullptr));
+  started_ = false;
+  return std::exchange(startedEntries_, {});
+}
+
 std::vector<std::string> THistoryRecorder::Record(const TDownloadedStatements& statements) {
   return Record(statements, std::time(nullptr));
 }
 
 std::vector<std::string> THistoryRecorder::Record(const TDownloadedStatements& statements,
                                                   std::time_t now) {
+  Wait();
+  return Keep(statements, now);
+}
+
+std::vector<std::string> THistoryRecorder::Keep(const TDownloadedStatements& statements,
+                                                std::time_t now) {
   std::vector<std::string> entries;
   if (!enabled_) return entries;
   if (path_.empty()) {
@@ -107,6 +166,7 @@ std::vector<std::string> THistoryRecorder::Record(const TDownloadedStatements& s
 }
 
 THistoryStore* THistoryRecorder::Reader() {
+  Wait();
   if (!enabled_ || path_.empty()) return nullptr;
   if (!store_) {
     if (!Exists(path_)) return nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/config.h"
@@ -28,6 +29,10 @@ class THistoryRecorder {
   // The file of the installation (history = off keeps nothing).
   explicit THistoryRecorder(const TConfig& config);
   THistoryRecorder(std::string path, bool enabled);
+  // A download still being kept is waited for; a move waits for the moved one's.
+  ~THistoryRecorder();
+  THistoryRecorder(THistoryRecorder&& other) noexcept;
+  THistoryRecorder& operator=(THistoryRecorder&& other) noexcept;
 
   bool Enabled() const { return enabled_; }
   const std::string& Path() const { return path_; }
@@ -38,13 +43,27 @@ class THistoryRecorder {
   std::vector<std::string> Record(const TDownloadedStatements& statements);
   std::vector<std::string> Record(const TDownloadedStatements& statements, std::time_t now);
 
+  // Starts keeping a download on a thread of its own, so that a front end with work left
+  // (the sign-out) need not wait for the disk; the file is closed after it. Every other call
+  // waits for it first.
+  void Start(const TDownloadedStatements& statements);
+  // The log entries of the download Start began, once it is kept; when none was begun,
+  // keeps this one now, as Record does.
+  std::vector<std::string> Finish(const TDownloadedStatements& statements);
+
   // The history for reading, opened on first use; nullptr when it is off, missing or unusable.
   THistoryStore* Reader();
 
  private:
+  void Wait();
+  std::vector<std::string> Keep(const TDownloadedStatements& statements, std::time_t now);
+
   std::string path_;
   bool enabled_;
   std::unique_ptr<THistoryStore> store_;
+  std::thread keeping_;  // the download Start began, while it runs
+  bool started_ = false;
+  std::vector<std::string> startedEntries_;
 };
 
 }  // namespace orvena

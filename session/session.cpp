@@ -132,6 +132,7 @@ void TSession::Start() {
 void TSession::ScheduleCommand(TCommand code) {
   if (closing_) return;
   Command = code;
+  if (code == cmLogout && !downloaded_.Empty()) host_.StatementsRead(downloaded_);
   host_.EnableCommandTimer(true);
 }
 

@@ -62,6 +62,11 @@ class TSessionHost {
   // The modal message box with one OK button.
   virtual void ShowMessage(std::string_view text) = 0;
 
+  // Only the sign-out is left of a session that read at least one statement: what it read,
+  // for a front end that starts keeping it while the sign-out runs. StatementsDownloaded
+  // follows with the same statements.
+  virtual void StatementsRead(const TDownloadedStatements& /*statements*/) {}
+
   // A session that read at least one statement has ended (its last log entry is written):
   // what it read, for the front end to keep. Requests of the session are over by then.
   virtual void StatementsDownloaded(const TDownloadedStatements& /*statements*/) {}

@@ -16,6 +16,8 @@ namespace orvena {
 struct TUsageRow {
   std::string Caption;
   std::optional<std::string> Value;
+
+  friend bool operator==(const TUsageRow&, const TUsageRow&) = default;
 };
 using TUsageTable = std::vector<TUsageRow>;
 
@@ -50,6 +52,8 @@ class TInvoiceEntry {
 struct TContractUsage {
   std::string Contract;  // the selected contract, else the phone number, else empty
   TUsageTable Table;
+
+  friend bool operator==(const TContractUsage&, const TContractUsage&) = default;
 };
 
 // Everything one download read, for the front ends to keep or print.
@@ -61,6 +65,8 @@ struct TDownloadedStatements {
   std::optional<std::vector<TInvoiceEntry>> Invoices;  // when the data page was read
 
   bool Empty() const { return Usage.empty() && !Fast && !Invoices; }
+
+  friend bool operator==(const TDownloadedStatements&, const TDownloadedStatements&) = default;
 };
 
 }  // namespace orvena

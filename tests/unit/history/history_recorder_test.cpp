@@ -95,6 +95,44 @@ TEST(HistoryRecorder, AFolderThatCannotBeMadeGivesOneWarning) {
   EXPECT_EQ(recorder.Reader(), nullptr);
 }
 
+// The points of the first usage row: one per download kept.
+std::size_t PointsKept(THistoryRecorder& recorder) {
+  THistoryStore* store = recorder.Reader();
+  if (!store) return 0;
+  THistoryFilter filter;
+  filter.Login = "demo";
+  const auto rows = store->Rows(TStatementKind::Usage, filter);
+  return rows.empty() ? 0 : rows.front().Points.size();
+}
+
+TEST(HistoryRecorder, ADownloadStartedEarlyIsKeptOnceAndItsWarningsComeWithFinish) {
+  TTempDir dir;
+  const std::string path = dir.Path() + "/history.sqlite3";
+  {
+    THistoryRecorder recorder(path, true);
+    recorder.Start(SampleDownload("demo", 16));
+    EXPECT_TRUE(recorder.Finish(SampleDownload("demo", 16)).empty());
+    EXPECT_EQ(PointsKept(recorder), 1u);  // kept once, not again by Finish
+    // Without a Start, Finish keeps the download itself.
+    EXPECT_TRUE(recorder.Finish(SampleDownload("demo", 17)).empty());
+    EXPECT_EQ(PointsKept(recorder), 2u);
+    // A recorder that is moved or goes away while keeping loses nothing.
+    recorder.Start(SampleDownload("demo", 18));
+    THistoryRecorder moved = std::move(recorder);
+    moved.Start(SampleDownload("demo", 19));
+  }
+  THistoryRecorder reader(path, true);
+  EXPECT_EQ(PointsKept(reader), 4u);
+
+  // A history that cannot be written says so when the front end finishes, not before.
+  std::ofstream(dir.Path() + "/file") << "a file where the folder should be";
+  THistoryRecorder blocked(dir.Path() + "/file/Orvena/history.sqlite3", true);
+  blocked.Start(SampleDownload());
+  const auto entries = blocked.Finish(SampleDownload());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Cp1250ToUtf8(entries[0]).rfind("História výpisov sa nedala uložiť: ", 0), 0u);
+}
+
 TEST(HistoryRecorder, OffKeepsNothing) {
   TTempDir dir;
   TConfig config;

@@ -53,6 +53,8 @@ class TFakeHost final : public TSessionHost {
   bool TimerEnabled = false;
   std::vector<TDownloadedStatements> Downloads;  // reported at each session end
   std::size_t LogSizeAtDownload = 0;             // entries written before the last report
+  std::vector<TDownloadedStatements> Reads;      // reported when only the sign-out is left
+  std::size_t LogSizeAtRead = 0;
 
   const TKonto* SelectedAccount() const override { return Account ? &*Account : nullptr; }
   void LogMessage(std::string_view text, int progress, TLogKind kind) override {
@@ -98,6 +100,10 @@ class TFakeHost final : public TSessionHost {
   }
   void ShowMessage(std::string_view text) override { Messages.emplace_back(text); }
   void EnableCommandTimer(bool enabled) override { TimerEnabled = enabled; }
+  void StatementsRead(const TDownloadedStatements& statements) override {
+    Reads.push_back(statements);
+    LogSizeAtRead = Log.size();
+  }
   void StatementsDownloaded(const TDownloadedStatements& statements) override {
     Downloads.push_back(statements);
     LogSizeAtDownload = Log.size();

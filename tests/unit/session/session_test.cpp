@@ -570,6 +570,12 @@ TEST_F(SessionTest, TheEndedSessionReportsWhatItReadOnceAfterItsLastEntry) {
   ASSERT_EQ(got.Invoices->size(), 1u);
   EXPECT_EQ(got.Invoices->front().VariableSymbol(), "1234567890");
   EXPECT_EQ(got.Invoices->front().Issued(), "20100115");
+
+  // The same statements were handed over once before, when only the sign-out was left.
+  ASSERT_EQ(host.Reads.size(), 1u);
+  EXPECT_EQ(host.Reads.front(), got);
+  ASSERT_LT(host.LogSizeAtRead, host.Log.size());
+  EXPECT_EQ(host.Log[host.LogSizeAtRead], kLogoutStart);  // the sign-out comes next
 }
 
 TEST_F(SessionTest, ASessionThatReadNoStatementReportsNothing) {
@@ -578,6 +584,7 @@ TEST_F(SessionTest, ASessionThatReadNoStatementReportsNothing) {
   net.Fail("refused", 0);
   EXPECT_FALSE(session.Busy());
   EXPECT_TRUE(host.Downloads.empty());
+  EXPECT_TRUE(host.Reads.empty());
 }
 
 TEST_F(SessionTest, StatementPagesThatThePatternsCannotSearchAreReportedAsUnreadable) {
