@@ -5,10 +5,12 @@
 # (bench/paint_probe.cpp), which reports the first paint and the peak resident memory.
 #   time:   start to first painted window, QT_QPA_PLATFORM=offscreen
 #   memory: peak resident memory under Xvfb; orvena after a demo download against
-#           orvena-portal (the probe presses "Stiahnuť výpis"), the two anchors after their
+#           orvena-portal (the probe presses "Stiahnuť výpis"), the anchors after their
 #           first paint; orvena is also measured at its first paint, for comparison
-# Two ratios are reported: against the bare window (the target) and against the linked
-# anchor, which is what orvena costs beyond the loader's and the libraries' price.
+# Ratios are reported against the bare window (the target), against the linked anchor
+# (what orvena costs beyond the loader's and the libraries' price) and against the linked
+# anchor showing one line of text (beyond what any window that shows a word pays: the font
+# configuration, the font and its shaping).
 #
 #   bench/startup.sh [--pairs N] [--memory-pairs M] [--no-build]
 set -euo pipefail
@@ -55,28 +57,32 @@ probe() {
 orvena=("$build/app/orvena" "${client_args[@]}")
 bare=("$build/bench/bare_window")
 linked=("$build/bench/bare_window_linked")
+text=("$build/bench/bare_window_linked" --text)
 
 # Rounds of the programs, the order turning each round so that a drift of the load falls on
-# all of them; appends "orvena-value bare-value linked-value [orvena-paint-value]" per round
-# to $out. Column $column of the probe's line is taken (1: time, 2: memory). With
-# orvena_mode download a fourth run, orvena to its first paint only, tells the window's
+# all of them; appends "orvena-value bare-value linked-value text-value [orvena-paint-value]"
+# per round to $out. Column $column of the probe's line is taken (1: time, 2: memory). With
+# orvena_mode download a fifth run, orvena to its first paint only, tells the window's
 # memory from the download's.
 pairs_of() {
   local count=$1 column=$2 orvena_mode=$3 out=$4
-  local i k a b c d= programs=3
-  [[ $orvena_mode == paint ]] || programs=4
+  local i k programs=4
+  local -a v
+  [[ $orvena_mode == paint ]] || programs=5
   : >"$out"
   for ((i = 0; i < count; ++i)); do
+    v=()
     for ((k = 0; k < programs; ++k)); do
       case $(((i + k) % programs)) in
-        0) a=$(probe "$orvena_mode" "${orvena[@]}") ;;
-        1) b=$(probe paint "${bare[@]}") ;;
-        2) c=$(probe paint "${linked[@]}") ;;
-        3) d=$(probe paint "${orvena[@]}") ;;
+        0) v[0]=$(probe "$orvena_mode" "${orvena[@]}") ;;
+        1) v[1]=$(probe paint "${bare[@]}") ;;
+        2) v[2]=$(probe paint "${linked[@]}") ;;
+        3) v[3]=$(probe paint "${text[@]}") ;;
+        4) v[4]=$(probe paint "${orvena[@]}") ;;
       esac
     done
-    echo "$(cut -d' ' -f"$column" <<<"$a") $(cut -d' ' -f"$column" <<<"$b")" \
-      "$(cut -d' ' -f"$column" <<<"$c") ${d:+$(cut -d' ' -f"$column" <<<"$d")}" >>"$out"
+    for ((k = 0; k < programs; ++k)); do cut -d' ' -f"$column" <<<"${v[k]}"; done |
+      paste -sd' ' >>"$out"
   done
 }
 
@@ -85,12 +91,16 @@ report() {
   echo "$what, orvena, $unit:         $(awk -v k="$scale" '{ print $1 / k }' "$file" | summary 1)"
   echo "$what, bare, $unit:           $(awk -v k="$scale" '{ print $2 / k }' "$file" | summary 1)"
   echo "$what, linked anchor, $unit:  $(awk -v k="$scale" '{ print $3 / k }' "$file" | summary 1)"
+  echo "$what, with text, $unit:      $(awk -v k="$scale" '{ print $4 / k }' "$file" | summary 1)"
   echo "$what, ratio to bare:        $(awk '{ print $1 / $2 }' "$file" | summary 2)  (target <= 1.5)"
-  echo "$what, ratio to linked:      $(awk '{ print $1 / $3 }' "$file" | summary 2)  (ours)"
+  echo "$what, ratio to linked:      $(awk '{ print $1 / $3 }' "$file" | summary 2)  (ours and the text)"
+  echo "$what, ratio to text:        $(awk '{ print $1 / $4 }' "$file" | summary 2)  (ours)"
   echo "$what, linked to bare:       $(awk '{ print $3 / $2 }' "$file" | summary 2)  (the libraries)"
-  if [[ -n "$(awk 'NF >= 4' "$file")" ]]; then
-    echo "$what, orvena at first paint, $unit:  $(awk -v k="$scale" '{ print $4 / k }' "$file" | summary 1)"
-    echo "$what, at first paint to linked:  $(awk '{ print $4 / $3 }' "$file" | summary 2)"
+  echo "$what, text to linked:       $(awk '{ print $4 / $3 }' "$file" | summary 2)  (one line of text)"
+  if [[ -n "$(awk 'NF >= 5' "$file")" ]]; then
+    echo "$what, orvena at first paint, $unit:  $(awk -v k="$scale" '{ print $5 / k }' "$file" | summary 1)"
+    echo "$what, at first paint to linked:  $(awk '{ print $5 / $3 }' "$file" | summary 2)"
+    echo "$what, at first paint to text:    $(awk '{ print $5 / $4 }' "$file" | summary 2)"
   fi
 }
 
@@ -109,6 +119,7 @@ echo "$(machine_load) before"
 QT_QPA_PLATFORM=offscreen probe paint "${orvena[@]}" >/dev/null  # warm the file cache
 QT_QPA_PLATFORM=offscreen probe paint "${bare[@]}" >/dev/null
 QT_QPA_PLATFORM=offscreen probe paint "${linked[@]}" >/dev/null
+QT_QPA_PLATFORM=offscreen probe paint "${text[@]}" >/dev/null
 QT_QPA_PLATFORM=offscreen pairs_of "$pairs" 1 paint "$work/time.pairs"
 
 # One X server for all the memory runs; no window manager, as in the GUI checks.
