@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QToolTip>
 
 #include "session/session_host.h"
@@ -29,11 +28,24 @@ const QIcon* PictureOf(const std::vector<QIcon>& pictures, int kind) {
 
 }  // namespace
 
+QString WithoutTimeZone(QString format) {
+  const auto inWord = [&format](qsizetype at) {
+    return at >= 0 && at < format.size() && (format[at].isLetterOrNumber() || format[at] == u'_');
+  };
+  for (qsizetype at = 0; at < format.size(); ++at) {
+    if (format[at] != u't' || inWord(at - 1) || inWord(at + 1)) continue;
+    qsizetype from = at;
+    while (from > 0 && format[from - 1].isSpace()) --from;
+    format.remove(from, at + 1 - from);
+    at = from - 1;
+  }
+  return format;
+}
+
 QString LogEntryText(const QDateTime& when, const QString& text) {
   const QLocale locale = QLocale::system();
   // The long time format of Linux locales ends in the time zone, which the log has no use for.
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt\\b")));
+  const QString timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
   return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
          locale.toString(when.time(), timeFormat) + QStringLiteral(" - ") + text;
 }

@@ -10,6 +10,11 @@
 
 namespace orvena {
 
+// The time format without its time zone: each "t" that stands as a word of its own, with
+// the blanks before it. Written out by hand: a pattern for it cost a regular expression
+// library's pages and a compilation per log entry.
+QString WithoutTimeZone(QString format);
+
 // "<short date> <long time> - <text>" in the system's formats.
 QString LogEntryText(const QDateTime& when, const QString& text);
 

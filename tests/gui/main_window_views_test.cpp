@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
@@ -225,6 +226,35 @@ TEST_F(MainWindowViews, LogEntriesAndEndOfBusyState) {
   }
   EXPECT_EQ(W().cbLog->currentIndex(), 4);
   EXPECT_EQ(W().cbLog->maxVisibleItems(), 15);
+}
+
+// The time zone leaves the long time format of every locale Qt knows as the pattern
+// "\s*\bt\b" takes it out, and nothing else of it.
+TEST(LogEntryTime, TheTimeZoneIsTakenOutOfEveryLocalesFormat) {
+  const QRegularExpression zone(QStringLiteral("\\s*\\bt\\b"));
+  int checked = 0;
+  for (const QLocale& locale :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    EXPECT_EQ(WithoutTimeZone(format), QString(format).remove(zone))
+        << locale.name().toStdString() << ": " << format.toStdString();
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+  const struct {
+    const char* format;
+    const char* expected;
+  } cases[] = {{"HH:mm:ss t", "HH:mm:ss"},
+               {"h:mm:ss AP t", "h:mm:ss AP"},
+               {"t HH:mm", " HH:mm"},
+               {"HH:mm:ss  \tt", "HH:mm:ss"},
+               {"HH:mm 'at' ss", "HH:mm 'at' ss"},
+               {"t t", ""},
+               {"HH:mm:ss", "HH:mm:ss"},
+               {"tt HH_t", "tt HH_t"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(WithoutTimeZone(QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
+        << c.format;
 }
 
 // A failure's entry carries its whole text as its tooltip, and any entry can be copied with
