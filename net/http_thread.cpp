@@ -21,6 +21,7 @@
 #include "net/body_decoder.h"
 #include "net/charset_rule.h"
 #include "net/cookie_manager.h"
+#include "net/curl_library.h"
 #include "net/refresh_rule.h"
 #include "net/traffic_log.h"
 #include "net/trust_store.h"
@@ -75,16 +76,12 @@ constexpr std::string_view kNotStarted = "Požiadavku sa nepodarilo spustiť"_w;
 constexpr std::string_view kOther = "Spojenie so serverom zlyhalo"_w;
 }  // namespace cause
 
-void InitCurlOnce() {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
-}
-
+// Both hold only what the loaded library made, so the library is there when they free it.
 struct TEasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { CurlLibrary()->EasyCleanup(handle); }
 };
 struct TSlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { CurlLibrary()->SlistFreeAll(list); }
 };
 using TSlist = std::unique_ptr<curl_slist, TSlistDeleter>;
 
@@ -106,7 +103,7 @@ std::string_view TrimLineEnd(std::string_view line) {
 }
 
 void Append(TSlist& list, const std::string& line) {
-  if (auto* grown = curl_slist_append(list.get(), line.c_str())) {
+  if (auto* grown = CurlLibrary()->SlistAppend(list.get(), line.c_str())) {
     (void)list.release();
     list.reset(grown);
   }
@@ -494,10 +491,13 @@ void THttpThread::Fail(std::string_view why, const std::string& detail) {
 }
 
 void THttpThread::Execute() {
-  InitCurlOnce();
   int attempts = 0;
   int refreshes = 0;
   Success = false;
+  if (std::string error; !CurlLibrary(&error)) {
+    Fail(cause::kNotStarted, error);
+    return;
+  }
   if (HasControlCharacter(Referer)) {
     Fail(cause::kBadHeader, "Referer");
     return;
@@ -541,53 +541,54 @@ THttpThread::TPass THttpThread::RunPass() {
   transfer.MaxBody = BodyLimit == TBodyLimit::Feed ? Settings.MaxFeedSize : Settings.MaxPageSize;
   transfer.Log = log && log->IsOpen() ? &*log : nullptr;
 
-  std::unique_ptr<CURL, TEasyDeleter> client(curl_easy_init());
+  const TCurlLibrary& curl = *CurlLibrary();  // Execute has seen it load
+  std::unique_ptr<CURL, TEasyDeleter> client(curl.EasyInit());
   if (!client) {
     Fail(cause::kNotStarted, "the HTTP client cannot be created");
     return TPass::Failed;
   }
   CURL* h = client.get();
   char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.EasySetopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl.EasySetopt(h, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.EasySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
 #else
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl.EasySetopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl.EasySetopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   // Accept-Encoding is one of the fixed headers; the body arrives as sent and is decoded by
   // the transfer's own decoder.
-  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl.EasySetopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl.EasySetopt(h, CURLOPT_USERAGENT, kUserAgent);
   // Redirects are followed here, hop by hop, so that every hop's cookies pass the store.
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
-  curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
-  curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &transfer);
+  curl.EasySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.EasySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl.EasySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.EasySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.EasySetopt(h, CURLOPT_CAINFO, nullptr);
+  curl.EasySetopt(h, CURLOPT_CAPATH, nullptr);
+  curl.EasySetopt(h, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore);
+  curl.EasySetopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
+  curl.EasySetopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl.EasySetopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.EasySetopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl.EasySetopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl.EasySetopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.EasySetopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl.EasySetopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl.EasySetopt(h, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
+  curl.EasySetopt(h, CURLOPT_SOCKOPTDATA, &transfer);
+  curl.EasySetopt(h, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+  curl.EasySetopt(h, CURLOPT_CLOSESOCKETDATA, &transfer);
   if (transfer.Log) {
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl.EasySetopt(h, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl.EasySetopt(h, CURLOPT_DEBUGDATA, &transfer);
+    curl.EasySetopt(h, CURLOPT_VERBOSE, 1L);
   }
   TSlist resolve;
   for (const auto& entry : Settings.Resolve) Append(resolve, entry);
-  if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
+  if (resolve) curl.EasySetopt(h, CURLOPT_RESOLVE, resolve.get());
 
   std::string url = URL;
   bool fromServer = false;  // url is a Location the server sent
@@ -609,18 +610,18 @@ THttpThread::TPass THttpThread::RunPass() {
       }
       if (!cookies.empty()) Append(headers, "Cookie: " + cookies);
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl.EasySetopt(h, CURLOPT_HTTPHEADER, headers.get());
     const std::string wire = AddressForWire(url, fromServer);
-    curl_easy_setopt(h, CURLOPT_URL, wire.c_str());
+    curl.EasySetopt(h, CURLOPT_URL, wire.c_str());
     if (method == THttpMethod::Post) {
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(PostData.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, PostData.data());
+      curl.EasySetopt(h, CURLOPT_POST, 1L);
+      curl.EasySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(PostData.size()));
+      curl.EasySetopt(h, CURLOPT_POSTFIELDS, PostData.data());
     } else {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      curl.EasySetopt(h, CURLOPT_HTTPGET, 1L);
     }
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = curl.EasyPerform(h);
     transfer.FlushLog();
     // Every answer's cookies count, those of redirect hops and error pages included.
     if (CookieManager)
@@ -628,19 +629,19 @@ THttpThread::TPass THttpThread::RunPass() {
         CookieManager->ReceiveSetCookie(url, setCookie);
 
     if (rc != CURLE_OK) {
-      const std::string clientText = errorText[0] ? errorText : curl_easy_strerror(rc);
+      const std::string clientText = errorText[0] ? errorText : curl.EasyStrerror(rc);
       if (Terminated) {
         FailureDetail = clientText;  // cancelled: the reported error stays as it was
         return TPass::Failed;
       }
       long osError = 0;
-      curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError);
+      curl.EasyGetinfo(h, CURLINFO_OS_ERRNO, &osError);
       if (!transfer.StopCause.empty()) {
         Fail(transfer.StopCause, transfer.StopDetail);
         return transfer.StopCause == cause::kCaFile ? TPass::Refused : TPass::Failed;
       }
       long verifyResult = X509_V_OK;
-      curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+      curl.EasyGetinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
       Fail(CauseOf(rc, osError, verifyResult), clientText);
       const bool socketError = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
                                rc == CURLE_COULDNT_RESOLVE_PROXY ||
@@ -650,10 +651,10 @@ THttpThread::TPass THttpThread::RunPass() {
     }
 
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.EasyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (IsFollowedRedirect(status) && hop < kMaxRedirects) {
       char* next = nullptr;
-      curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next);
+      curl.EasyGetinfo(h, CURLINFO_REDIRECT_URL, &next);
       if (next) {
         url = next;
         fromServer = true;

@@ -1,6 +1,5 @@
 #include "net/trust_store.h"
 
-#include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <openssl/err.h>
@@ -18,6 +17,8 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
+
+#include "net/curl_library.h"
 
 namespace orvena {
 
@@ -169,15 +170,17 @@ class TTrustStores {
 TSystemRoots FindSystemRoots() {
   TSystemRoots roots{Variable(X509_get_default_cert_dir_env()),
                      Variable(X509_get_default_cert_file_env())};
-  if (roots.Folder.empty() || roots.Bundle.empty()) {
-    if (CURL* probe = curl_easy_init()) {
+  // Without the client library its configured places are unknown; OpenSSL's defaults remain.
+  const TCurlLibrary* curl = roots.Folder.empty() || roots.Bundle.empty() ? CurlLibrary() : nullptr;
+  if (curl) {
+    if (CURL* probe = curl->EasyInit()) {
       char* folder = nullptr;
       char* bundle = nullptr;
-      curl_easy_getinfo(probe, CURLINFO_CAPATH, &folder);
-      curl_easy_getinfo(probe, CURLINFO_CAINFO, &bundle);
+      curl->EasyGetinfo(probe, CURLINFO_CAPATH, &folder);
+      curl->EasyGetinfo(probe, CURLINFO_CAINFO, &bundle);
       if (roots.Folder.empty() && folder) roots.Folder = folder;
       if (roots.Bundle.empty() && bundle) roots.Bundle = bundle;
-      curl_easy_cleanup(probe);
+      curl->EasyCleanup(probe);
     }
   }
   if (roots.Folder.empty()) roots.Folder = X509_get_default_cert_dir();

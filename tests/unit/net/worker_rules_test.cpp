@@ -1,5 +1,6 @@
 // The worker's pure rules: refresh targets, addresses on the wire, body decoding, the trust
-// store, traffic-log names and masking, and the portal cookie acceptance rule.
+// store, the loading of the HTTP client library, traffic-log names and masking, and the
+// portal cookie acceptance rule.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "compress.h"
 #include "net/body_decoder.h"
 #include "net/cookie_manager.h"
+#include "net/curl_library.h"
 #include "net/refresh_rule.h"
 #include "net/traffic_log.h"
 #include "net/trust_store.h"
@@ -215,6 +217,26 @@ TEST(TrustStore, IsMadeOncePerFileAndRefusesFilesWithoutCertificates) {
   }
   std::error_code ec;
   fs::remove_all(folder, ec);
+}
+
+// The name found at build time loads; a missing library, or one without the client's
+// functions, gives no table and the loader's reason, which a request reports as its detail.
+TEST(CurlLibrary, LoadsTheBuildsLibraryAndRefusesOthersWithTheLoadersReason) {
+  const struct {
+    const char* file;
+    const char* reason;  // a part of the loader's text
+  } cases[] = {
+      {"libcurl-missing.so.4", "libcurl-missing.so.4"},
+      {"libz.so.1", "curl_global_init"},  // loads, but lacks the first function looked up
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TCurlLoad load = LoadCurlLibrary(c.file);
+    EXPECT_FALSE(load.Library.has_value());
+    EXPECT_NE(load.Error.find(c.reason), std::string::npos) << load.Error;
+  }
+  std::string error;
+  EXPECT_NE(CurlLibrary(&error), nullptr) << error;  // the name found at build time
 }
 
 TEST(CookieAcceptanceRule, PortalDomainCookiesBecomeHostCookies) {
