@@ -1,12 +1,13 @@
 #include "accounts/accounts_file.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 
 #include "common/ansi_case.h"
+#include "common/digest.h"
 #include "common/settings_file.h"
 #include "common/settings_lock.h"
 #include "common/text.h"
@@ -33,16 +34,12 @@ bool IsChecksumLine(std::string_view line) {
 }
 
 std::string Sha256Hex(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
-    return {};
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int k = 0; k < length; ++k) {
-    hex += kHex[digest[k] >> 4];
-    hex += kHex[digest[k] & 0x0F];
+  hex.reserve(64);
+  for (const std::uint8_t byte : Sha256(text)) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 0x0F];
   }
   return hex;
 }

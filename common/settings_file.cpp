@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <span>
 
+#include "common/digest.h"
 #include "common/rc4.h"
 #include "common/settings_key.h"
 
@@ -206,12 +206,8 @@ void SyncFile(const std::string& fileName) {
 }  // namespace
 
 std::string CryptSettingsText(std::string_view bytes, std::string_view keyString) {
-  std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
-  unsigned int digestLength = 0;
-  if (EVP_Digest(keyString.data(), keyString.size(), digest.data(), &digestLength, EVP_sha1(),
-                 nullptr) != 1)
-    return {};
-  TRc4 cipher(std::span<const std::uint8_t>(digest.data(), digestLength));
+  std::array<std::uint8_t, 20> digest = Sha1(keyString);
+  TRc4 cipher(digest);
   OPENSSL_cleanse(digest.data(), digest.size());
   std::string out(bytes);
   cipher.CryptBlocks(
