@@ -82,9 +82,10 @@ const std::string& Page(TPage kind, std::size_t size) {
 }
 
 // From 1 MiB up, each run reads a page that is not in the processor's caches: the runs take
-// turns over copies that fill 64 MiB, so that a 1 MiB page, which a cache holds, is measured
-// as a 16 MiB page is and the growth from one to the other is the parser's own.
-constexpr std::size_t kColdBytes = 64u << 20;
+// turns over copies that fill 256 MiB, so that a 1 MiB page, which a cache holds, is measured
+// as a 16 MiB page is and the growth from one to the other is the parser's own. (64 MiB was
+// too little for a machine with 47 MiB of L2 and L3 caches.)
+constexpr std::size_t kColdBytes = 256u << 20;
 
 void RunParser(benchmark::State& state, const TParser* parser, TPage kind, std::size_t size) {
   const std::string& page = Page(kind, size);
