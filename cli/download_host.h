@@ -55,9 +55,9 @@ class TCliHost final : public TSessionHost {
                          TInputKind kind) override;
   void ShowMessage(std::string_view text) override;
   void EnableCommandTimer(bool enabled) override;
-  // Keeps the statements for the report and in the history; a history failure
-  // becomes a warning entry.
+  // Starts keeping the statements in the history while the sign-out runs.
   void StatementsRead(const TDownloadedStatements& statements) override;
+  // Keeps the statements for the report; a history failure becomes a warning entry.
   void StatementsDownloaded(const TDownloadedStatements& statements) override;
 
   // The history the downloads go into (none unless called).
