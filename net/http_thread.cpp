@@ -458,6 +458,9 @@ void THttpThread::Start(std::unique_ptr<THttpThread> self) {
       std::unique_ptr<THttpThread> owner(raw);
       owner->workerThread_ = std::this_thread::get_id();
       owner->Execute();
+      // A traffic log is whole when the owner hears of the request; otherwise the last
+      // connection is closed after the report, while the owner already goes on.
+      if (owner->Settings.TrafficLog) owner->lastPass_.reset();
       owner->ReportDone();
       owner.reset();
       // OpenSSL's per-thread state would otherwise be freed after the owner learns the
@@ -529,26 +532,41 @@ void THttpThread::Execute() {
   }
 }
 
-THttpThread::TPass THttpThread::RunPass() {
-  // Declared before the client, so that the client's closing of its connection is logged.
-  std::optional<TTrafficLog> log;
-  if (Settings.TrafficLog) log.emplace(Settings.LogFolder, URL);
+// One attempt's client and what its callbacks write into. The client goes first when it is
+// freed, so that its closing of the connection still finds the transfer and the log.
+struct THttpThread::TOpenPass {
+  std::optional<TTrafficLog> Log;
+  TTransfer Transfer;
+  char ErrorText[CURL_ERROR_SIZE] = {};
+  std::unique_ptr<CURL, TEasyDeleter> Client;
+};
 
-  TTransfer transfer;
+void THttpThread::TOpenPassDeleter::operator()(TOpenPass* pass) const {
+  delete pass;
+}
+
+THttpThread::TPass THttpThread::RunPass() {
+  // The previous attempt's connection is closed before this one opens its own.
+  lastPass_.reset(new TOpenPass);
+  TOpenPass& pass = *lastPass_;
+  if (Settings.TrafficLog) pass.Log.emplace(Settings.LogFolder, URL);
+
+  TTransfer& transfer = pass.Transfer;
   transfer.Terminated = &Terminated;
   transfer.CaFile = &Settings.CaFile;
   transfer.ReadTimeout = Settings.ReadTimeout;
   transfer.MaxBody = BodyLimit == TBodyLimit::Feed ? Settings.MaxFeedSize : Settings.MaxPageSize;
-  transfer.Log = log && log->IsOpen() ? &*log : nullptr;
+  transfer.Log = pass.Log && pass.Log->IsOpen() ? &*pass.Log : nullptr;
 
   const TCurlLibrary& curl = *CurlLibrary();  // Execute has seen it load
-  std::unique_ptr<CURL, TEasyDeleter> client(curl.EasyInit());
+  pass.Client.reset(curl.EasyInit());
+  auto& client = pass.Client;
   if (!client) {
     Fail(cause::kNotStarted, "the HTTP client cannot be created");
     return TPass::Failed;
   }
   CURL* h = client.get();
-  char errorText[CURL_ERROR_SIZE] = {};
+  char* errorText = pass.ErrorText;
   curl.EasySetopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl.EasySetopt(h, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500

@@ -1,7 +1,7 @@
 // THttpThread: one HTTP GET or form POST on a worker thread of its own, with browser-like
 // headers, the session's cookie store, three attempts, page-refresh following and the
 // conversion of the page into Windows-1250. It reports once, in the user-interface thread,
-// and then frees itself.
+// and then closes its connection and frees itself.
 #pragma once
 
 #include <atomic>
@@ -112,6 +112,13 @@ class THttpThread {
   TPass RunPass();
   // Records a failure whose cause the worker knows: "cause: detail".
   void Fail(std::string_view cause, const std::string& detail);
+
+  struct TOpenPass;
+  struct TOpenPassDeleter {
+    void operator()(TOpenPass* pass) const;
+  };
+  // The last attempt's client, kept until the worker has reported.
+  std::unique_ptr<TOpenPass, TOpenPassDeleter> lastPass_;
 
   std::thread::id workerThread_;
   bool* startFailed_ = nullptr;  // set by Get/Post for the duration of Start

@@ -623,6 +623,47 @@ TEST_F(HttpThread, RefusedConnectionIsASocketError) {
   EXPECT_FALSE(outcome.ErrorMessage.empty());
 }
 
+// The owner hears of the answer while the connection is still open: closing it is left to
+// the worker's end, off the owner's way. With the traffic log on, the closing is logged
+// before the report, since the host's next request writes to the same file.
+TEST_F(HttpThread, ReportsBeforeTheConnectionIsClosedUnlessTrafficIsLogged) {
+  TRawHttpServer server([](const std::string&) {
+    return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  server.WaitForTheClientToClose();
+  for (const bool logged : {false, true}) {
+    SCOPED_TRACE(logged ? "traffic logged" : "not logged");
+    TNetSettings settings;
+    settings.TrafficLog = logged;
+    settings.LogFolder = (folder_ / (logged ? "closing-logged" : "closing")).string();
+    const int closedBefore = server.ClosedByTheClient();
+    auto worker = std::make_unique<THttpThread>(loop_, settings);
+    bool done = false;
+    std::string logAtReport;
+    worker->OnDone = [&](THttpThread& sender, bool success) {
+      done = true;
+      EXPECT_TRUE(success) << sender.FailureDetail;
+      if (logged) {
+        logAtReport = ReadFile(fs::path(settings.LogFolder) / "logs" / "data.log");
+        return;
+      }
+      // The worker waits meanwhile, so no close can arrive.
+      for (int i = 0; i < 20 && server.ClosedByTheClient() == closedBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_EQ(server.ClosedByTheClient(), closedBefore);
+    };
+    THttpThread::Get(std::move(worker), "http://127.0.0.1:" + std::to_string(server.Port()));
+    ASSERT_TRUE(loop_.RunUntil([&] { return done; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(loop_.WaitForWorkers(std::chrono::seconds(30)));
+    if (logged) {
+      EXPECT_NE(logAtReport.find("Stat Disconnected."), std::string::npos) << logAtReport;
+    }
+    // Closed all the same once the worker is gone.
+    EXPECT_TRUE(loop_.RunUntil([&] { return server.ClosedByTheClient() == closedBefore + 1; },
+                               std::chrono::seconds(10)));
+  }
+}
+
 TEST_F(HttpThread, TrafficLogMasksSecretsAndNamesTheFileAfterTheHost) {
   auto settings = Settings();
   settings.TrafficLog = true;

@@ -52,6 +52,11 @@ class TRawHttpServer {
 
   int Port() const { return port_; }
 
+  // After each answer the server keeps the connection until the client closes it (or 5 s
+  // pass), and counts the connections the client has closed.
+  void WaitForTheClientToClose() { waitForClose_ = true; }
+  int ClosedByTheClient() const { return closedByClient_; }
+
  private:
   void Serve() {
     while (!stop_) {
@@ -78,6 +83,12 @@ class TRawHttpServer {
         sent += static_cast<std::size_t>(n);
         if (pieceBytes_ && sent < answer.size()) std::this_thread::sleep_for(pause_);
       }
+      if (waitForClose_) {
+        pollfd readable{client, POLLIN, 0};
+        while (::poll(&readable, 1, 5000) > 0 && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+        ++closedByClient_;
+      }
       ::shutdown(client, SHUT_WR);
       ::close(client);
     }
@@ -88,6 +99,8 @@ class TRawHttpServer {
   std::chrono::milliseconds pause_{0};
   int listen_ = -1;
   int port_ = 0;
+  std::atomic<bool> waitForClose_{false};
+  std::atomic<int> closedByClient_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
