@@ -52,6 +52,8 @@ class TfrAbout : public QDialog {
   QWidget* pBorder = nullptr;
   QPushButton* bOK = nullptr;
 
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -60,6 +62,7 @@ class TfrAbout : public QDialog {
 
   QString homePage_;
   TUrlOpener urlOpener_;
+  bool textsFitted_ = false;
 };
 
 }  // namespace orvena
