@@ -5,16 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
+#include <mutex>
 
 namespace orvena {
 namespace {
 
 constexpr std::size_t kUnset = std::numeric_limits<std::size_t>::max();
-
-pcre2_code* AsCode(void* code) {
-  return static_cast<pcre2_code*>(code);
-}
 
 struct TMatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
@@ -39,11 +37,16 @@ TMatch::TMatch(std::string_view subject, const std::size_t* offsets, std::size_t
   std::fill(out + kept, out + count, kUnset);
 }
 
-void TRegex::TCodeDeleter::operator()(void* code) const {
-  pcre2_code_free(AsCode(code));
-}
-
 namespace {
+
+struct TCodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+using TCode = std::unique_ptr<pcre2_code, TCodeDeleter>;
+
+// Machine code pays for its making (some tens of microseconds a pattern) once the
+// interpreter would have spent as long, which is after a few pages' worth of text.
+constexpr std::size_t kMachineCodeAfter = 16 * 1024;
 
 pcre2_code* Compile(std::string_view pattern, std::uint32_t options, std::string& error) {
   int errorCode = 0;
@@ -55,9 +58,7 @@ pcre2_code* Compile(std::string_view pattern, std::uint32_t options, std::string
     pcre2_get_error_message(errorCode, message, sizeof(message));
     error = reinterpret_cast<const char*>(message);
     error += " at offset " + std::to_string(errorOffset);
-    return nullptr;
   }
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter on failure
   return code;
 }
 
@@ -86,22 +87,45 @@ TThreadMatchState& ThreadMatchState() {
 
 }  // namespace
 
+// One compiled form of the pattern. The interpreter's code is never changed, so that any
+// thread may run it; the machine code is made once, from a copy, when the form has read
+// enough text (or is handed a long one), and is published for all threads.
+struct TRegex::TForm {
+  TCode Interpreted;
+  std::once_flag MachineOnce;
+  TCode MachineOwner;
+  std::atomic<pcre2_code*> Machine{nullptr};
+  std::atomic<std::size_t> InterpretedBytes{0};
+
+  // The machine code, or nullptr when the library has none for this pattern.
+  pcre2_code* MachineCode() {
+    std::call_once(MachineOnce, [this] {
+      TCode copy(pcre2_code_copy(Interpreted.get()));
+      std::size_t size = 0;
+      if (copy && pcre2_jit_compile(copy.get(), PCRE2_JIT_COMPLETE) == 0 &&
+          pcre2_pattern_info(copy.get(), PCRE2_INFO_JITSIZE, &size) == 0 && size > 0) {
+        MachineOwner = std::move(copy);
+        Machine.store(MachineOwner.get(), std::memory_order_release);
+      }
+    });
+    return Machine.load(std::memory_order_acquire);
+  }
+};
+
 TRegex::TRegex(std::string_view pattern, bool caseless) {
   const std::uint32_t options = caseless ? PCRE2_CASELESS : 0;
-  auto* code = Compile(pattern, options, error_);
-  if (code == nullptr) return;
-  codeOwner_.reset(code);
-  code_ = code;
-  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups_);
+  TCode search(Compile(pattern, options, error_));
+  if (!search) return;
+  pcre2_pattern_info(search.get(), PCRE2_INFO_CAPTURECOUNT, &groups_);
   // Compiled again anchored: an anchored search asked for at match time would leave the
-  // compiled code for the interpreter.
-  anchoredOwner_.reset(Compile(pattern, options | PCRE2_ANCHORED, error_));
-  const auto jitSize = [](void* compiled) {
-    std::size_t size = 0;
-    if (compiled != nullptr) pcre2_pattern_info(AsCode(compiled), PCRE2_INFO_JITSIZE, &size);
-    return size;
-  };
-  compiled_ = jitSize(code_) > 0 && jitSize(anchoredOwner_.get()) > 0;
+  // machine code for the interpreter.
+  TCode anchored(Compile(pattern, options | PCRE2_ANCHORED, error_));
+  search_ = std::make_unique<TForm>();
+  search_->Interpreted = std::move(search);
+  if (anchored) {
+    anchored_ = std::make_unique<TForm>();
+    anchored_->Interpreted = std::move(anchored);
+  }
 }
 
 TRegex::~TRegex() = default;
@@ -110,17 +134,17 @@ TRegex& TRegex::operator=(TRegex&&) noexcept = default;
 
 TSearchResult TRegex::Search(std::string_view subject, std::size_t start,
                              const TSearchLimits& limits) const {
-  return Run(code_, subject, start, limits);
+  return Run(search_.get(), subject, start, limits);
 }
 
 TSearchResult TRegex::MatchAt(std::string_view subject, std::size_t start,
                               const TSearchLimits& limits) const {
-  return Run(anchoredOwner_.get(), subject, start, limits);
+  return Run(anchored_.get(), subject, start, limits);
 }
 
-TSearchResult TRegex::Run(void* code, std::string_view subject, std::size_t start,
+TSearchResult TRegex::Run(TForm* form, std::string_view subject, std::size_t start,
                           const TSearchLimits& limits) const {
-  if (code == nullptr || start == 0 || start > subject.size() + 1) return {};
+  if (form == nullptr || start == 0 || start > subject.size() + 1) return {};
   TThreadMatchState& state = ThreadMatchState();
   pcre2_match_data* data = state.DataFor(groups_ + 1);
   pcre2_match_context* context = nullptr;
@@ -130,16 +154,28 @@ TSearchResult TRegex::Run(void* code, std::string_view subject, std::size_t star
   }
   if (data == nullptr || (limits.MatchLimit != 0 && context == nullptr))
     return TSearchResult::Failure("no memory for the search");
-  // The compiled code counts its work its own way; a caller's limit is counted as the
-  // interpreter counts it, the same on every platform, so such a search runs there.
-  const std::uint32_t options = limits.MatchLimit != 0 ? PCRE2_NO_JIT : 0;
   const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  const std::size_t offset = start - 1;
+  // The machine code counts its work its own way; a caller's limit is counted as the
+  // interpreter counts it, the same on every platform, so such a search runs there.
+  pcre2_code* machine = nullptr;
+  if (limits.MatchLimit == 0) {
+    machine = form->Machine.load(std::memory_order_acquire);
+    if (machine == nullptr &&
+        form->InterpretedBytes.load(std::memory_order_relaxed) + (subject.size() - offset) >=
+            kMachineCodeAfter)
+      machine = form->MachineCode();
+  }
   // The machine code's own entry skips the checks of the general one, which cost more than
   // a short match.
-  const int rc =
-      compiled_ && options == 0
-          ? pcre2_jit_match(AsCode(code), bytes, subject.size(), start - 1, 0, data, nullptr)
-          : pcre2_match(AsCode(code), bytes, subject.size(), start - 1, options, data, context);
+  const int rc = machine ? pcre2_jit_match(machine, bytes, subject.size(), offset, 0, data, nullptr)
+                         : pcre2_match(form->Interpreted.get(), bytes, subject.size(), offset, 0,
+                                       data, context);
+  if (machine == nullptr) {
+    // What the interpreter read: up to the end of the match, or all of the rest.
+    const std::size_t end = rc >= 0 ? pcre2_get_ovector_pointer(data)[1] : subject.size();
+    form->InterpretedBytes.fetch_add(end > offset ? end - offset : 0, std::memory_order_relaxed);
+  }
   if (rc == PCRE2_ERROR_NOMATCH) return {};
   if (rc < 0) {
     PCRE2_UCHAR message[256];

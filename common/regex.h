@@ -1,5 +1,6 @@
-// Perl-compatible regular expressions over Windows-1250 bytes, compiled once (JIT where the
-// library has it). Positions are 1-based, as the page parsers count them.
+// Perl-compatible regular expressions over Windows-1250 bytes, compiled once; a pattern that
+// reads much text is also made into machine code (JIT, where the library has it). Positions
+// are 1-based, as the page parsers count them.
 #pragma once
 
 #include <array>
@@ -104,7 +105,7 @@ class TRegex {
   TRegex(TRegex&&) noexcept;
   TRegex& operator=(TRegex&&) noexcept;
 
-  bool Valid() const { return code_ != nullptr; }
+  bool Valid() const { return search_ != nullptr; }
   const std::string& Error() const { return error_; }
 
   // The first match that starts at or after the 1-based position `start`; a failure of the
@@ -118,17 +119,13 @@ class TRegex {
                         const TSearchLimits& limits = {}) const;
 
  private:
-  struct TCodeDeleter {
-    void operator()(void* code) const;
-  };
-  TSearchResult Run(void* code, std::string_view subject, std::size_t start,
+  struct TForm;
+  TSearchResult Run(TForm* form, std::string_view subject, std::size_t start,
                     const TSearchLimits& limits) const;
 
-  std::unique_ptr<void, TCodeDeleter> codeOwner_;
-  std::unique_ptr<void, TCodeDeleter> anchoredOwner_;  // the same pattern, compiled anchored
-  void* code_ = nullptr;
-  std::uint32_t groups_ = 0;  // capturing groups of the pattern
-  bool compiled_ = false;     // both codes run as machine code
+  std::unique_ptr<TForm> search_;
+  std::unique_ptr<TForm> anchored_;  // the same pattern, compiled anchored
+  std::uint32_t groups_ = 0;         // capturing groups of the pattern
   std::string error_;
 };
 

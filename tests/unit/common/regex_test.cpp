@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace orvena {
 namespace {
@@ -87,6 +89,38 @@ TEST(Regex, AFailedSearchIsReportedNotTakenForNoMatch) {
   EXPECT_TRUE(cell.Search("<td>1</td>", 1, {.MatchLimit = 1}).Failed());
   EXPECT_EQ(cell.Search("<td>1</td>", 1, {.MatchLimit = 1000})->Group(1), "1");
   EXPECT_EQ(cell.Search("<td>1</td>")->Group(1), "1");
+}
+
+// A pattern runs in the interpreter until it has read enough text, then as machine code:
+// the matches are the same either way, also while several threads make it switch.
+TEST(Regex, FindsTheSameMatchesBeforeAndAfterItIsMadeMachineCode) {
+  const TRegex cell("<td>([^<]+)</td>");
+  std::string page;
+  for (int i = 0; i < 4000; ++i) page += "<tr><td>" + std::to_string(i) + "</td></tr>";
+  const std::string shortPage = "x<td>7</td><td>8</td>";
+  const auto cellsOf = [&](const std::string& text) {
+    std::vector<std::string> found;
+    for (auto m = cell.Search(text); m; m = cell.Search(text, m->LastPosition()))
+      found.emplace_back(m->Group(1));
+    return found;
+  };
+  const std::vector<std::string> shortCells{"7", "8"};
+  EXPECT_EQ(cellsOf(shortPage), shortCells);  // interpreted
+  EXPECT_EQ(cell.MatchAt(shortPage, 2)->Group(1), "7");
+
+  std::vector<std::vector<std::string>> perThread(4);
+  std::vector<std::thread> threads;
+  for (auto& found : perThread) threads.emplace_back([&] { found = cellsOf(page); });
+  for (auto& thread : threads) thread.join();
+  for (const auto& found : perThread) {
+    ASSERT_EQ(found.size(), 4000u);
+    EXPECT_EQ(found.front(), "0");
+    EXPECT_EQ(found.back(), "3999");
+  }
+  EXPECT_EQ(cellsOf(shortPage), shortCells);
+  EXPECT_EQ(cell.MatchAt(shortPage, 2)->Group(1), "7");
+  // A caller's limit still counts as the interpreter counts it.
+  EXPECT_TRUE(cell.Search(shortPage, 1, {.MatchLimit = 1}).Failed());
 }
 
 }  // namespace
