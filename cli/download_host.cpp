@@ -13,7 +13,13 @@ TCliHost::TCliHost(TEventLoop& loop, std::ostream& err, TKonto account, TPromptR
 
 void TCliHost::LogMessage(std::string_view text, int progress, TLogKind kind) {
   TCliLogEntry entry{std::time(nullptr), std::string(text), progress, kind};
-  err_ << EntryTimestamp(entry.Time) << " - " << Cp1250ToUtf8(text) << std::endl;
+  // Written in one piece: standard error is unbuffered, so each part would be a system call
+  // of its own, and another program writing there could come in between.
+  std::string line = EntryTimestamp(entry.Time);
+  line += " - ";
+  line += Cp1250ToUtf8(text);
+  line += '\n';
+  err_ << line << std::flush;
   log_.push_back(std::move(entry));
 }
 
