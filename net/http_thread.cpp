@@ -560,12 +560,11 @@ THttpThread::TPass THttpThread::RunPass() {
 
   const TCurlLibrary& curl = *CurlLibrary();  // Execute has seen it load
   pass.Client.reset(curl.EasyInit());
-  auto& client = pass.Client;
-  if (!client) {
+  CURL* h = pass.Client.get();
+  if (!h) {
     Fail(cause::kNotStarted, "the HTTP client cannot be created");
     return TPass::Failed;
   }
-  CURL* h = client.get();
   char* errorText = pass.ErrorText;
   curl.EasySetopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl.EasySetopt(h, CURLOPT_NOSIGNAL, 1L);
