@@ -44,6 +44,22 @@ start_portal() {
     --settings-dir "$work/settings")
 }
 
+# The requests of the demo download, in its order, as "METHOD PATH" or "METHOD PATH BODY";
+# the sign-in's redirect is request 2. Shared by the curl side of session.sh and the download
+# anchor of startup.sh.
+customer='cn%3DCUSTOMER-4711%2Cou%3Dcustomers%2Co%3Dorvena'
+contract='cn%3DCONTRACT-91099%2Cou%3Dcontracts%2Co%3Dorvena'
+demo_requests=(
+  "POST /authentication/login userName=demo&password=demo"
+  "GET /portal/dt"
+  "GET /portal/dt?htmlsk.setSelected=htmlsk%2Fpersonal&htmlsk/personal.setSelected=htmlsk%2Fpersonal%2FmyOrvena&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage&htmlsk/personal/myOrvena/usage.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage%2Fnul&last=false"
+  "POST /portal/dt?action=process&provider=PortletWindowProcessChannel&windowProvider.targetPortletChannel=htmlsk/personal/myOrvena/usage/nul/CurrentUsage&containerName=htmlsk/personal/myOrvena/usage/nul&windowProvider.currentChannelMode=VIEW&window.portletAction=RENDER&sk.selfcare.portal.core.RenderAction=show hierarchyDN=$customer&categoryDN=$customer&contractID=$contract"
+  "GET /portal/dt?last=false&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Febill&htmlsk/personal/myOrvena/ebill.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Febill%2Finvoices"
+  "GET /selfcare/ebill/invoices?root=4711-ebill-2026"
+  "POST /portal/dt?last=false&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage&htmlsk/personal/myOrvena/usage.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage%2Fdatadevice id=ZTE0012345&imageField.x=17&imageField.y=9"
+  "GET /authentication/logout"
+)
+
 # Stores the demo account in the client's settings folder.
 store_demo_account() {
   ORVENA_PASSWORD=demo "$build/cli/orvena-cli" "${client_args[@]}" accounts add demo \

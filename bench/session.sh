@@ -30,24 +30,11 @@ build_targets orvena-cli orvena-portal
 start_portal
 
 origin="https://$portal_host:$https_port"
-customer='cn%3DCUSTOMER-4711%2Cou%3Dcustomers%2Co%3Dorvena'
-contract='cn%3DCONTRACT-91099%2Cou%3Dcontracts%2Co%3Dorvena'
-# The requests of the demo download, in its order; the sign-in's redirect is request 2.
-requests=(
-  "POST /authentication/login userName=demo&password=demo"
-  "GET /portal/dt"
-  "GET /portal/dt?htmlsk.setSelected=htmlsk%2Fpersonal&htmlsk/personal.setSelected=htmlsk%2Fpersonal%2FmyOrvena&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage&htmlsk/personal/myOrvena/usage.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage%2Fnul&last=false"
-  "POST /portal/dt?action=process&provider=PortletWindowProcessChannel&windowProvider.targetPortletChannel=htmlsk/personal/myOrvena/usage/nul/CurrentUsage&containerName=htmlsk/personal/myOrvena/usage/nul&windowProvider.currentChannelMode=VIEW&window.portletAction=RENDER&sk.selfcare.portal.core.RenderAction=show hierarchyDN=$customer&categoryDN=$customer&contractID=$contract"
-  "GET /portal/dt?last=false&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Febill&htmlsk/personal/myOrvena/ebill.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Febill%2Finvoices"
-  "GET /selfcare/ebill/invoices?root=4711-ebill-2026"
-  "POST /portal/dt?last=false&htmlsk/personal/myOrvena.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage&htmlsk/personal/myOrvena/usage.setSelected=htmlsk%2Fpersonal%2FmyOrvena%2Fusage%2Fdatadevice id=ZTE0012345&imageField.x=17&imageField.y=9"
-  "GET /authentication/logout"
-)
 # One curl process; "Connection: close" and --no-sessionid make every request a new TLS
 # connection with a full handshake. The cookie engine ("cookie" empty) is shared by all.
 {
   first=1
-  for request in "${requests[@]}"; do
+  for request in "${demo_requests[@]}"; do
     read -r method path body <<<"$request"
     [[ $first == 1 ]] || echo "next"
     first=0
