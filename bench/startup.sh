@@ -6,7 +6,10 @@
 #   time:   start to first painted window, QT_QPA_PLATFORM=offscreen
 #   memory: peak resident memory under Xvfb; orvena after a demo download against
 #           orvena-portal (the probe presses "Stiahnuť výpis"), the anchors after their
-#           first paint; orvena is also measured at its first paint, for comparison
+#           first paint; orvena is also measured at its first paint, for comparison, and
+#           against bench/download_anchor: the text anchor shown after the download's
+#           requests made with libcurl and a row written to SQLite, the memory that the
+#           download's libraries cost any program
 # Ratios are reported against the bare window (the target), against the linked anchor
 # (what orvena costs beyond the loader's and the libraries' price) and against the linked
 # anchor showing one line of text (beyond what any window that shows a word pays: the font
@@ -28,7 +31,8 @@ while [[ $# -gt 0 ]]; do
 done
 source bench/bench_lib.sh
 
-build_targets orvena orvena-cli orvena-portal bare_window bare_window_linked orvena_paint_probe
+build_targets orvena orvena-cli orvena-portal bare_window bare_window_linked download_anchor \
+  orvena_paint_probe
 start_portal
 store_demo_account
 
@@ -58,17 +62,25 @@ orvena=("$build/app/orvena" "${client_args[@]}")
 bare=("$build/bench/bare_window")
 linked=("$build/bench/bare_window_linked")
 text=("$build/bench/bare_window_linked" --text)
+origin="https://$portal_host:$https_port"
+for request in "${demo_requests[@]}"; do
+  read -r method path body <<<"$request"
+  echo "$method $origin$path${body:+ $body}"
+done >"$work/anchor.requests"
+fetch=("$build/bench/download_anchor" --requests "$work/anchor.requests" --ca-file "$work/ca.pem"
+  --resolve "$portal_host:$https_port:127.0.0.1" --history "$work/anchor.sqlite3")
 
 # Rounds of the programs, the order turning each round so that a drift of the load falls on
 # all of them; appends "orvena-value bare-value linked-value text-value [orvena-paint-value]"
 # per round to $out. Column $column of the probe's line is taken (1: time, 2: memory). With
 # orvena_mode download a fifth run, orvena to its first paint only, tells the window's
-# memory from the download's.
+# memory from the download's, and a sixth, the download anchor, the download's libraries
+# from our code.
 pairs_of() {
   local count=$1 column=$2 orvena_mode=$3 out=$4
   local i k programs=4
   local -a v
-  [[ $orvena_mode == paint ]] || programs=5
+  [[ $orvena_mode == paint ]] || programs=6
   : >"$out"
   for ((i = 0; i < count; ++i)); do
     v=()
@@ -79,6 +91,7 @@ pairs_of() {
         2) v[2]=$(probe paint "${linked[@]}") ;;
         3) v[3]=$(probe paint "${text[@]}") ;;
         4) v[4]=$(probe paint "${orvena[@]}") ;;
+        5) v[5]=$(probe paint "${fetch[@]}") ;;
       esac
     done
     for ((k = 0; k < programs; ++k)); do cut -d' ' -f"$column" <<<"${v[k]}"; done |
@@ -101,6 +114,9 @@ report() {
     echo "$what, orvena at first paint, $unit:  $(awk -v k="$scale" '{ print $5 / k }' "$file" | summary 1)"
     echo "$what, at first paint to linked:  $(awk '{ print $5 / $3 }' "$file" | summary 2)"
     echo "$what, at first paint to text:    $(awk '{ print $5 / $4 }' "$file" | summary 2)"
+    echo "$what, download anchor, $unit:    $(awk -v k="$scale" '{ print $6 / k }' "$file" | summary 1)"
+    echo "$what, download anchor to bare:   $(awk '{ print $6 / $2 }' "$file" | summary 2)  (the download's libraries and a line of text)"
+    echo "$what, ratio to download anchor:  $(awk '{ print $1 / $6 }' "$file" | summary 2)  (ours)"
   fi
 }
 
@@ -132,10 +148,11 @@ cleanup_hooks+=(stop_xvfb)
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 QT_QPA_PLATFORM=xcb pairs_of "$memory_pairs" 2 download "$work/memory.pairs"
-# Every memory run of orvena must have downloaded the statements.
+# Every memory run of orvena must have downloaded the statements; the download anchor signs
+# out once per run as well (and ends with an error where a request of it fails).
 downloads=$(grep -c 'https GET /authentication/logout' "$work/portal.log" || true)
-((downloads >= memory_pairs)) || {
-  echo "startup.sh: only $downloads of $memory_pairs downloads reached the sign-out" >&2
+((downloads >= 2 * memory_pairs)) || {
+  echo "startup.sh: only $downloads of $((2 * memory_pairs)) downloads reached the sign-out" >&2
   exit 1
 }
 
