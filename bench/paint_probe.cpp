@@ -7,7 +7,9 @@
 //                        there is one) and waits until the download has ended.
 // Before it exits it writes "probe: first-paint-us=N peak-rss-kib=M" to standard error: the
 // wall-clock time of the first paint (microseconds since the epoch) and the peak resident
-// memory of the process (VmHWM).
+// memory of the process (VmHWM). With ORVENA_PROBE_SMAPS=FILE it also copies the process's
+// memory map with the resident size of each mapping (/proc/self/smaps) to FILE, which
+// bench/smaps_diff.sh compares between two programs.
 #include <unistd.h>
 #include <QApplication>
 #include <QEvent>
@@ -80,6 +82,11 @@ class TProbe : public QObject {
   void Finish() {
     std::fprintf(stderr, "probe: first-paint-us=%lld peak-rss-kib=%ld\n", paintedAt_, PeakRssKib());
     std::fflush(stderr);
+    if (const char* to = std::getenv("ORVENA_PROBE_SMAPS")) {
+      std::ifstream in("/proc/self/smaps");
+      std::ofstream out(to);
+      out << in.rdbuf();
+    }
     _exit(0);  // what the program does at its end is not part of what is measured
   }
 
