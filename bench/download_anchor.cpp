@@ -2,7 +2,8 @@
 // window with one line of text after it has made the demo download's requests with libcurl
 // (each on a new TLS connection, with the cookie engine on) and written a row to an SQLite
 // file in write-ahead mode. It loads the libraries orvena loads and uses the same ones for the
-// download, so what orvena holds beyond this anchor is the window's own and our code's.
+// download (libcurl from the start, where orvena opens it at its first request), so what
+// orvena holds beyond this anchor is its window's and our code's.
 //
 //   download_anchor --requests FILE --ca-file PEM --resolve HOST:PORT:ADDRESS --history DB
 //
