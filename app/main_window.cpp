@@ -114,12 +114,10 @@ TfrMain::TfrMain(TConfig config, std::string settingsFile, QWidget* parent)
   layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
   BuildPanel1();
   Bevel1 = Spacer(this, "Bevel1");
-  BuildPanel2();
   BuildPanel3();
   layout->addWidget(Panel1);
   layout->addWidget(Bevel1);
-  layout->addWidget(Panel2);
-  layout->addWidget(Panel3);
+  layout->addWidget(Panel3);  // the statements panel goes between them when it is made
 
   StartTimer = new QTimer(this);
   StartTimer->setObjectName(QStringLiteral("StartTimer"));
@@ -211,6 +209,7 @@ void TfrMain::FitPanel1() {
 
 void TfrMain::FitToContents() {
   AtLeast(cbList, 275);
+  if (!Panel2) return;
   AtLeast(cbContract, 508);
   // A list wider than the screen scrolls sideways instead of pushing the window off it.
   if (QScreen* screen = this->screen()) {
@@ -224,6 +223,7 @@ void TfrMain::FitToContents() {
 }
 
 void TfrMain::FitPageHeight() {
+  if (!PageControl) return;
   PageControl->setFixedHeight(std::max(kPageHeight, PageControl->minimumSizeHint().height()));
 }
 
@@ -255,6 +255,21 @@ void TfrMain::KeepOnScreen() {
 TStatementList* TfrMain::MakeUsageList(TStatementView view, QWidget* page) {
   return new TStatementList(
       view, {{QString(), 320, Qt::AlignLeft}, {QString(), 335, Qt::AlignHCenter}}, false, {}, page);
+}
+
+// The statements panel stays hidden until a download shows its first statement, so it is made
+// then, not with the window: its three lists are a good part of the work before the first
+// paint. Made after the rest of the window, its controls are moved to their place in the
+// focus order, after the top panel's.
+void TfrMain::MakeStatementsPanel() {
+  if (Panel2) return;
+  BuildPanel2();
+  auto* column = static_cast<QBoxLayout*>(layout());
+  column->insertWidget(column->indexOf(Bevel1) + 1, Panel2);
+  setTabOrder(bAbout, PageControl);
+  // As a download leaves them when it starts: its statements show their tabs one by one.
+  for (int page = 0; page < PageControl->count(); ++page) PageControl->setTabVisible(page, false);
+  FitToContents();
 }
 
 void TfrMain::BuildPanel2() {
@@ -412,11 +427,13 @@ void TfrMain::EnterBusyState() {
   bKonta->setEnabled(false);
   bAbout->setEnabled(false);
   ProgressBar->show();
+  if (!Panel2) return;
   Panel2->hide();
   for (int page = 0; page < PageControl->count(); ++page) PageControl->setTabVisible(page, false);
 }
 
 void TfrMain::ShowStatementsPanel() {
+  MakeStatementsPanel();
   FitToContents();
   Panel2->show();
 }
@@ -446,6 +463,7 @@ TStatementList* TfrMain::ListOf(TStatementView view) const {
 }
 
 void TfrMain::ShowTab(TStatementView view) {
+  MakeStatementsPanel();
   const int page = PageOf(view);
   PageControl->setTabVisible(page, true);
   FitToContents();
@@ -454,12 +472,14 @@ void TfrMain::ShowTab(TStatementView view) {
 }
 
 void TfrMain::ClearView(TStatementView view) {
+  MakeStatementsPanel();
   ListOf(view)->Clear();
   FitToContents();
 }
 
 void TfrMain::AppendRow(TStatementView view, std::string_view caption,
                         std::span<const std::string_view> subItems) {
+  MakeStatementsPanel();
   QStringList texts;
   for (const auto text : subItems) texts << W(text);
   ListOf(view)->AppendRow(W(caption), texts);
@@ -467,11 +487,13 @@ void TfrMain::AppendRow(TStatementView view, std::string_view caption,
 }
 
 void TfrMain::ClearContracts() {
+  MakeStatementsPanel();
   const QSignalBlocker block(cbContract);
   cbContract->clear();
 }
 
 int TfrMain::AddContract(std::string_view text) {
+  MakeStatementsPanel();
   const QSignalBlocker block(cbContract);
   cbContract->addItem(W(text));
   FitToContents();
@@ -479,15 +501,17 @@ int TfrMain::AddContract(std::string_view text) {
 }
 
 int TfrMain::ChosenContract() const {
-  return cbContract->currentIndex();
+  return cbContract ? cbContract->currentIndex() : -1;  // none before the panel is made
 }
 
 void TfrMain::ChooseContract(int index) {
+  MakeStatementsPanel();
   const QSignalBlocker block(cbContract);
   cbContract->setCurrentIndex(index);
 }
 
 void TfrMain::ShowContractPanel(bool visible) {
+  MakeStatementsPanel();
   pContract->setVisible(visible);
 }
 
@@ -522,10 +546,12 @@ void TfrMain::EnableCommandTimer(bool enabled) {
 }
 
 void TfrMain::StatementsRead(const TDownloadedStatements& statements) {
+  MakeStatementsPanel();
   tsHistoria->Read(statements);
 }
 
 void TfrMain::StatementsDownloaded(const TDownloadedStatements& statements) {
+  MakeStatementsPanel();
   tsHistoria->Downloaded(statements);
 }
 
@@ -563,6 +589,7 @@ void TfrMain::bAboutClick() {
 }
 
 void TfrMain::miCopyClick() {
+  if (!PageControl) return;
   TStatementList* list = nullptr;
   switch (PageControl->currentIndex()) {
     case 0:

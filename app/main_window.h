@@ -94,7 +94,11 @@ class TfrMain : public QWidget, public TSessionHost {
   void miCopyClick();
   void FormClose();
 
-  // The list and tab of a statement.
+  // The statements panel (Panel2) is made by the session's first operation on it, or here by
+  // whoever looks at its controls before that; it is hidden until a download shows it.
+  void MakeStatementsPanel();
+
+  // The list and tab of a statement; no list before the statements panel is made.
   TStatementList* ListOf(TStatementView view) const;
   int PageOf(TStatementView view) const;
 
@@ -103,7 +107,8 @@ class TfrMain : public QWidget, public TSessionHost {
   // Any request worker of the window still running.
   int LiveWorkers() const;
 
-  // Controls, named as the window's design names them.
+  // Controls, named as the window's design names them. Panel2 and what it holds, with
+  // PopupMenu and miCopy, are null until the session first operates on the statements.
   QFrame* Panel1 = nullptr;
   QComboBox* cbList = nullptr;
   QPushButton* bStiahnut = nullptr;

@@ -72,13 +72,14 @@ TEST(HistoryTab, ChartsHoldTheSeriesOfFiveDemoDownloads) {
   test::TPortal portal(test::ScenarioPath("series"));
   TWindowOnPortal fixture(portal);
   TfrMain& w = fixture.W();
-  const int page = w.PageControl->indexOf(w.tsHistoria);
-  ASSERT_EQ(page, 3);  // after the three statement tabs
-  EXPECT_FALSE(w.PageControl->isTabVisible(page));
+  EXPECT_EQ(w.tsHistoria, nullptr);  // made with the statements, at the first download
   EXPECT_FALSE(std::filesystem::exists(fixture.SettingsDir.Path() + "/history.sqlite3"));
 
+  int page = -1;
   for (int day = 0; day < 5; ++day) {
     fixture.Download();
+    page = w.PageControl->indexOf(w.tsHistoria);
+    ASSERT_EQ(page, 3);  // after the three statement tabs
     EXPECT_TRUE(w.PageControl->isTabVisible(page)) << day;
     EXPECT_FALSE(w.PageControl->isTabVisible(page) && w.PageControl->currentIndex() == page);
   }

@@ -98,7 +98,7 @@ TEST(MainWindowSession, DemoSessionFromButtonToIdleWindow) {
 
   ASSERT_EQ(w.cbList->count(), 1);
   EXPECT_EQ(w.cbList->currentText(), U("demo"));
-  EXPECT_FALSE(w.Panel2->isVisible());
+  EXPECT_EQ(w.Panel2, nullptr);  // the statements panel is made with the first statement
 
   QTest::mouseClick(w.bStiahnut, Qt::LeftButton);
   // Busy at once: cancel caption, controls locked, bar shown, no tabs before a statement.
@@ -107,6 +107,8 @@ TEST(MainWindowSession, DemoSessionFromButtonToIdleWindow) {
   EXPECT_FALSE(w.bKonta->isEnabled());
   EXPECT_FALSE(w.bAbout->isEnabled());
   EXPECT_TRUE(w.ProgressBar->isVisible());
+  ASSERT_NE(w.Panel2, nullptr);  // made as the session clears the lists
+  EXPECT_FALSE(w.Panel2->isVisible());
   for (int page = 0; page < 3; ++page) EXPECT_FALSE(w.PageControl->isTabVisible(page));
 
   ASSERT_TRUE(fixture.WaitIdle());

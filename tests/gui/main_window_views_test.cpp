@@ -62,6 +62,7 @@ class MainWindowViews : public ::testing::Test {
   }
 
   QString CopyPage(int page) {
+    W().MakeStatementsPanel();  // the empty lists too, before a statement has made them
     W().PageControl->setCurrentIndex(page);
     W().miCopyClick();
     return QGuiApplication::clipboard()->text();
@@ -394,6 +395,40 @@ TEST_F(MainWindowViews, WindowFitsVisiblePanels) {
   W().LogMessage("koniec", 100, lkSuccess);
   Settle();
   EXPECT_EQ(W().height(), idle);
+}
+
+// The statements panel is made only when the first statement comes, after the window is
+// shown; it still goes between the top panel and the log, on screen and in the Tab order.
+TEST_F(MainWindowViews, StatementsPanelMadeLateTakesItsPlace) {
+  W().show();
+  Settle();
+  EXPECT_EQ(W().Panel2, nullptr);
+  EXPECT_EQ(W().ListOf(TStatementView::Vypis), nullptr);
+  W().EnterBusyState();
+  Rows(TStatementView::Vypis, {{"Voľné minúty", "87 min"}});
+  W().ShowStatementsPanel();
+  W().ShowTab(TStatementView::Vypis);
+  W().LogMessage("koniec", 100, lkSuccess);
+  Settle();
+  ASSERT_NE(W().Panel2, nullptr);
+  EXPECT_TRUE(W().lvVypis->isVisible());
+  EXPECT_EQ(W().lvVypis->topLevelItemCount(), 1);
+  // Only the tab of the statement that came is shown.
+  for (int page = 0; page < W().PageControl->count(); ++page)
+    EXPECT_EQ(W().PageControl->isTabVisible(page), page == 0) << page;
+  EXPECT_GT(W().Panel2->y(), W().Panel1->geometry().bottom());
+  EXPECT_LT(W().Panel2->geometry().bottom(), W().Panel3->y());
+
+  // Tab from the top panel's last button: the tabs, the list, the log, round to the top.
+  W().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+  W().bAbout->setFocus();
+  std::string order;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order += (order.empty() ? "" : " ") + QApplication::focusWidget()->objectName().toStdString();
+  }
+  EXPECT_EQ(order, "qt_tabwidget_tabbar lvVypis cbLog cbList");
 }
 
 // The columns are as wide as their header and widest cell, never narrower than designed,
