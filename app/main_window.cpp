@@ -257,10 +257,10 @@ TStatementList* TfrMain::MakeUsageList(TStatementView view, QWidget* page) {
       view, {{QString(), 320, Qt::AlignLeft}, {QString(), 335, Qt::AlignHCenter}}, false, {}, page);
 }
 
-// The statements panel stays hidden until a download shows its first statement, so it is made
-// then, not with the window: its three lists are a good part of the work before the first
-// paint. Made after the rest of the window, its controls are moved to their place in the
-// focus order, after the top panel's.
+// The statements panel stays hidden until a download shows a statement, so it is made when
+// the session first operates on it (as a download starts), not with the window: its three
+// lists are a good part of the work before the first paint. Made after the rest of the
+// window, its controls are moved to their place in the focus order, after the top panel's.
 void TfrMain::MakeStatementsPanel() {
   if (Panel2) return;
   BuildPanel2();

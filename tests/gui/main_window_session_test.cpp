@@ -98,7 +98,7 @@ TEST(MainWindowSession, DemoSessionFromButtonToIdleWindow) {
 
   ASSERT_EQ(w.cbList->count(), 1);
   EXPECT_EQ(w.cbList->currentText(), U("demo"));
-  EXPECT_EQ(w.Panel2, nullptr);  // the statements panel is made with the first statement
+  EXPECT_EQ(w.Panel2, nullptr);  // the statements panel is not made before a download
 
   QTest::mouseClick(w.bStiahnut, Qt::LeftButton);
   // Busy at once: cancel caption, controls locked, bar shown, no tabs before a statement.

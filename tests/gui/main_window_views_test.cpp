@@ -397,8 +397,8 @@ TEST_F(MainWindowViews, WindowFitsVisiblePanels) {
   EXPECT_EQ(W().height(), idle);
 }
 
-// The statements panel is made only when the first statement comes, after the window is
-// shown; it still goes between the top panel and the log, on screen and in the Tab order.
+// The statements panel is made only by the session's first operation on it, after the window
+// is shown; it still goes between the top panel and the log, on screen and in the Tab order.
 TEST_F(MainWindowViews, StatementsPanelMadeLateTakesItsPlace) {
   W().show();
   Settle();
