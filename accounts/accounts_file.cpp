@@ -242,6 +242,13 @@ bool StartupSelection(const std::string& settingsFile, const TKontoList& lbList,
   return !cbList.Empty();
 }
 
+TSettingsLoad LoadStartupAccounts(const std::string& settingsFile, TKontoList& cbList) {
+  TKontoList stored;
+  const TSettingsLoad load = LoadList(settingsFile, stored);
+  StartupSelection(settingsFile, stored, cbList);
+  return load;
+}
+
 TAccountsSave SaveListAndReselect(const std::string& settingsFile, const TKontoList& lbList,
                                   TKontoList& cbList, bool replaceDamaged) {
   const TSettingsLock lock(settingsFile);

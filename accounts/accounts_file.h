@@ -111,6 +111,9 @@ std::optional<std::string> ReadLastUser(const std::string& settingsFile);
 // (the download button's enabled state).
 bool StartupSelection(const std::string& settingsFile, const TKontoList& lbList,
                       TKontoList& cbList);
+// The window program's start, without the accounts dialog: the stored accounts (LoadList)
+// into the window's list, "LastUser" selected. Returns how the file was found.
+TSettingsLoad LoadStartupAccounts(const std::string& settingsFile, TKontoList& cbList);
 
 // The dialog's save button, under the settings lock: SaveList, unless the file on disk is
 // damaged or unreadable and `replaceDamaged` is false (Refused: nothing is written and the

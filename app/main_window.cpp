@@ -36,7 +36,6 @@
 #include "session/copy_text.h"
 #include "session/session.h"
 #include "session/update_check.h"
-#include "ui/about_dialog.h"
 #include "ui/account_item_delegate.h"
 #include "ui/look.h"
 #include "ui/pictures.h"
@@ -583,9 +582,7 @@ void TfrMain::bKontaClick() {
 }
 
 void TfrMain::bAboutClick() {
-  if (!aboutBox_) return;
-  if (aboutBox_->parentWidget() != this) aboutBox_->setParent(this, aboutBox_->windowFlags());
-  aboutBox_->exec();
+  if (hooks_.ShowAboutBox) hooks_.ShowAboutBox();
 }
 
 void TfrMain::miCopyClick() {

@@ -32,7 +32,6 @@ class THistoryTab;
 class TQtUiThread;
 class TSession;
 class TUpdateCheck;
-class TfrAbout;
 
 inline constexpr int kClientWidth = 680;  // the designed width of the client area
 
@@ -43,6 +42,7 @@ class TfrMain : public QWidget, public TSessionHost {
   struct THooks {
     std::function<void()> ShowAccountsDialog;               // modal accounts dialog
     std::function<void(const TFeed& feed)> ShowNewVersion;  // modal new-version dialog
+    std::function<void()> ShowAboutBox;                     // modal About box
   };
 
   // config: portal, update server and transport settings; settingsFile: where "LastUser"
@@ -51,7 +51,6 @@ class TfrMain : public QWidget, public TSessionHost {
   ~TfrMain() override;
 
   void SetHooks(THooks hooks) { hooks_ = std::move(hooks); }
-  void SetAboutBox(TfrAbout* about) { aboutBox_ = about; }
 
   // The accounts behind cbList. Whoever changes them calls AccountsChanged, which makes
   // cbList mirror them (items, selection) and enables bStiahnut exactly when there are any.
@@ -163,7 +162,6 @@ class TfrMain : public QWidget, public TSessionHost {
   TConfig config_;
   std::string settingsFile_;
   THooks hooks_;
-  TfrAbout* aboutBox_ = nullptr;
   std::vector<QIcon> ilImages_;
   TKontoList accounts_;
   bool shownOnce_ = false;

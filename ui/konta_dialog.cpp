@@ -86,13 +86,7 @@ void TfrKonta::FormCreate() {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(DesignedFont(QStringLiteral("Tahoma"), kDesignedPoints));
   UseSegoeFormFont(*this);
-  BuildControls();
-
-  // The start-up selection: the stored accounts into the window's list, the last used one
-  // selected.
-  FormShow();
-  StartupSelection(settingsFile_, list_, cbList_);
-  if (cbListChanged_) cbListChanged_();
+  BuildControls();  // the stored accounts are read each time the dialog is shown
 }
 
 void TfrKonta::BuildControls() {
@@ -259,8 +253,6 @@ void TfrKonta::FormShow() {
 
 void TfrKonta::SetReport(std::function<void(std::string_view text)> report) {
   report_ = std::move(report);
-  if (const std::string problem = SettingsStateText(loadState_); !problem.empty() && report_)
-    report_(problem);
 }
 
 void TfrKonta::MirrorList() {

@@ -26,10 +26,10 @@ class TfrKonta : public QDialog {
   Q_OBJECT
 
  public:
-  // settingsFile: the accounts' "settings.dat". cbList: the main window's account list,
-  // filled with the stored accounts here at creation (the last used one selected) and
-  // rebuilt when the dialog saves; cbListChanged runs after each fill so that the window
-  // mirrors the list and enables its download button when the list has items.
+  // settingsFile: the accounts' "settings.dat", read each time the dialog is shown.
+  // cbList: the main window's account list, rebuilt when the dialog saves; cbListChanged
+  // runs after that so that the window mirrors the list and enables its download button
+  // when the list has items. The start-up fill of the list is LoadStartupAccounts.
   TfrKonta(QWidget* parent, std::string settingsFile, TKontoList& cbList,
            std::function<void()> cbListChanged);
 
@@ -48,8 +48,8 @@ class TfrKonta : public QDialog {
   void bUlozitClick();
 
   // Where the dialog reports what went wrong with the settings file (Windows-1250): a
-  // file that could not be read or was damaged when it was read, a save that failed. A
-  // problem of the reading at creation is reported as soon as this is set.
+  // file that could not be read or was damaged when the dialog was shown, a save that
+  // failed.
   void SetReport(std::function<void(std::string_view text)> report);
   // How the settings file was found when the dialog last read it.
   const TSettingsLoad& LoadState() const { return loadState_; }

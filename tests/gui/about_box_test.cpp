@@ -77,7 +77,9 @@ TEST(AboutBox, OpensModallyFromTheMainWindow) {
   config.UpdateHost = "127.0.0.1:9";
   TfrMain window(config, dir.Path() + "/settings.dat");
   TfrAbout about(&window, QStringLiteral("https://www.orvena.test/"));
-  window.SetAboutBox(&about);
+  TfrMain::THooks hooks;
+  hooks.ShowAboutBox = [&about] { about.exec(); };
+  window.SetHooks(hooks);
   window.show();
   bool wasModal = false;
   QTimer::singleShot(50, [&] {

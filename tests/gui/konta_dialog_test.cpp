@@ -53,13 +53,16 @@ class KontaDialog : public testing::Test {
     ASSERT_TRUE(dir.isValid());
     file = dir.filePath(QStringLiteral("settings.dat")).toStdString();
   }
-  // Stores the accounts, then creates the dialog as the program start does and shows it.
+  // Stores the accounts and fills the window's list with them as the program's start does,
+  // then creates the dialog and shows it.
   void Open(const std::vector<TKonto>& accounts = {},
             std::optional<std::string_view> lastUser = std::nullopt) {
     if (!accounts.empty()) {
       ASSERT_TRUE(SaveAccounts(file, accounts, lastUser));
     }
+    LoadStartupAccounts(file, cbList);
     dialog = std::make_unique<TfrKonta>(nullptr, file, cbList, [this] { ++cbListChanges; });
+    dialog->SetReport([this](std::string_view text) { reports.emplace_back(text); });
     dialog->show();
     QApplication::processEvents();
   }
@@ -84,6 +87,7 @@ class KontaDialog : public testing::Test {
   std::string file;
   TKontoList cbList;
   int cbListChanges = 0;
+  std::vector<std::string> reports;
   std::unique_ptr<TfrKonta> dialog;
 };
 
@@ -95,7 +99,7 @@ TEST_F(KontaDialog, EmptyDialogOffersANewAccount) {
   EXPECT_FALSE(dialog->gbKonto->isVisible());
   EXPECT_FALSE(dialog->bZmazat->isEnabled());
   EXPECT_FALSE(dialog->bUlozit->isEnabled());
-  EXPECT_EQ(cbListChanges, 1);  // the start-up fill, with nothing in it
+  EXPECT_EQ(cbListChanges, 0);  // nothing saved
   EXPECT_TRUE(cbList.Empty());
 
   QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
@@ -453,11 +457,9 @@ TEST_F(KontaDialog, ADamagedFileIsSaidAndReplacedOnlyWhenTheUserAgrees) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
   Open();
-  std::vector<std::string> reports;
-  dialog->SetReport([&](std::string_view text) { reports.emplace_back(text); });
   const std::string recovered =
       "Nastavenia sú poškodené, kontá sú zo zálohy spred posledného uloženia.";
-  ASSERT_EQ(reports.size(), 1u);  // said once the window can log it
+  ASSERT_EQ(reports.size(), 1u);  // said in the window's log too
   EXPECT_EQ(Cp1250ToUtf8(reports[0]), recovered);
   EXPECT_EQ(Cp1250ToUtf8(ErrorShown()), recovered);
   EXPECT_EQ(Rows(), std::vector<std::string>{"alfa"});  // from the backup
@@ -484,8 +486,6 @@ TEST_F(KontaDialog, ADamagedFileIsSaidAndReplacedOnlyWhenTheUserAgrees) {
 TEST_F(KontaDialog, AFailedSaveIsSaidAndTheDialogStaysOpen) {
   file = dir.filePath(QStringLiteral("missing/settings.dat")).toStdString();
   Open();
-  std::vector<std::string> reports;
-  dialog->SetReport([&](std::string_view text) { reports.emplace_back(text); });
   EXPECT_TRUE(reports.empty());
   QTest::mouseClick(dialog->bPridat, Qt::LeftButton);
   TMessageBoxAnswer ok(QStringLiteral("OK"));
@@ -501,10 +501,18 @@ TEST_F(KontaDialog, AFailedSaveIsSaidAndTheDialogStaysOpen) {
   EXPECT_TRUE(cbList.Empty());
 }
 
-TEST_F(KontaDialog, CreationSelectsTheLastUsedAccountInTheMainList) {
+// The dialog is made when it is first opened, after the user may have chosen another
+// account in the window: showing it reads the file for itself and leaves that choice alone.
+TEST_F(KontaDialog, ShowingLeavesTheWindowsChoiceAlone) {
   Open({Konto("anna"), Konto("boris")}, "BORIS");
-  EXPECT_EQ(cbListChanges, 1);
   EXPECT_EQ(cbList.SelectedText(), "boris");
+  dialog->hide();
+  cbList.SetItemIndex(0);
+  dialog->show();
+  QApplication::processEvents();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"anna", "boris"}));
+  EXPECT_EQ(cbList.SelectedText(), "anna");
+  EXPECT_EQ(cbListChanges, 0);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "accounts/accounts_file.h"
@@ -44,20 +47,20 @@ TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
   EXPECT_EQ(w.cbList->count(), 0);
   EXPECT_FALSE(w.bStiahnut->isEnabled());
   EXPECT_EQ(w.bStiahnut->text(), QString::fromUtf8("Stiahnuť výpis"));
-  // One program icon for every window, drawn once for each size shown.
-  for (QWidget* dialog :
-       std::initializer_list<QWidget*>{windows.frAbout, windows.frKonta, windows.frUpgrade})
-    EXPECT_EQ(dialog->windowIcon().cacheKey(), w.windowIcon().cacheKey())
-        << dialog->metaObject()->className();
+  // The dialogs are made when they are first opened.
+  EXPECT_TRUE(w.findChildren<QDialog*>(Qt::FindDirectChildrenOnly).isEmpty());
 
   bool dialogOpened = false, checkedBeforeClose = true;
   QTimer probe;
   probe.setInterval(20);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (QApplication::activeModalWidget() != windows.frKonta) return;
+    auto* konta = qobject_cast<TfrKonta*>(QApplication::activeModalWidget());
+    if (!konta) return;
     dialogOpened = true;
     checkedBeforeClose = LogHas(w, kUpdateCheck);
-    windows.frKonta->reject();
+    EXPECT_EQ(konta, &windows.Konta());
+    EXPECT_EQ(konta->parentWidget(), &w);
+    konta->reject();
     probe.stop();
   });
   probe.start();
@@ -65,6 +68,12 @@ TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return LogHas(w, kUpdateCheck); }, 5000));
   EXPECT_TRUE(dialogOpened);
   EXPECT_FALSE(checkedBeforeClose);
+
+  // One program icon for every window, drawn once for each size shown.
+  for (QWidget* dialog :
+       std::initializer_list<QWidget*>{&windows.About(), &windows.Konta(), &windows.Upgrade()})
+    EXPECT_EQ(dialog->windowIcon().cacheKey(), w.windowIcon().cacheKey())
+        << dialog->metaObject()->className();
 }
 
 TEST(MainWindowStartup, StoredAccountsSelectLastUserWithoutDialog) {
@@ -103,6 +112,30 @@ TEST(MainWindowStartup, StoredAccountsSelectLastUserWithoutDialog) {
   w.cbList->setCurrentIndex(0);
   w.close();
   EXPECT_EQ(ReadLastUser(file), std::optional<std::string>("anna"));
+}
+
+TEST(MainWindowStartup, ADamagedFileIsSaidInTheLogAndItsBackupListed) {
+  test::TTempDir dir;
+  const std::string file = dir.Path() + "/settings.dat";
+  TKonto anna, boris;
+  anna.Login = "anna";
+  boris.Login = "boris";
+  ASSERT_TRUE(SaveAccounts(file, {anna}, std::nullopt));
+  ASSERT_TRUE(SaveAccounts(file, {anna, boris}, std::nullopt));
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  bytes[bytes.size() - 5] = static_cast<char>(bytes[bytes.size() - 5] ^ 1);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+  TWindows windows = CreateWindows(OfflineConfig(), file);
+  TfrMain& w = *windows.frMain;
+  ASSERT_EQ(w.cbList->count(), 1);
+  EXPECT_EQ(w.cbList->currentText(), QStringLiteral("anna"));
+  ASSERT_EQ(w.cbLog->count(), 1);
+  EXPECT_EQ(w.cbLog->Kind(0), lkError);
+  EXPECT_TRUE(LogHas(w, QString::fromUtf8("Nastavenia sú poškodené, kontá sú zo zálohy spred "
+                                          "posledného uloženia.")));
 }
 
 TEST(MainWindowStartup, UpdateCheckOffLeavesTheFeedAlone) {

@@ -194,6 +194,11 @@ TEST_F(AccountsFileTest, StartupSelectsTheLastUserElseTheFirst) {
     EXPECT_TRUE(StartupSelection(file_, lbList, cbList)) << c.what;
     EXPECT_EQ(Logins(cbList.Items()), (std::vector<std::string>{"alfa", "beta", "gama"}));
     EXPECT_EQ(cbList.SelectedText(), c.expected) << c.what;
+    // The window program's start reads the list for itself, without the dialog.
+    TKontoList atStart;
+    EXPECT_EQ(LoadStartupAccounts(file_, atStart).State, TSettingsState::Sound) << c.what;
+    EXPECT_EQ(Logins(atStart.Items()), Logins(cbList.Items()));
+    EXPECT_EQ(atStart.SelectedText(), c.expected) << c.what;
   }
 
   fs::remove(file_);
