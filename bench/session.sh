@@ -6,20 +6,26 @@
 # waits: the 6 ticks of the 10 ms command timer between the steps (60 ms by design).
 #
 # With --baseline EXE, an orvena-cli of an earlier build is timed in the same pairs, for a
-# before/after figure that the machine's load cannot skew.
+# before/after figure that the machine's load cannot skew. With --cpus LIST every side runs
+# under `taskset -c LIST`: the client starts a thread for each request, which the system may
+# place on an idle core that has yet to wake and warm its caches, while curl stays on one;
+# on the same cores that difference is taken out.
 #
-#   bench/session.sh [--pairs N] [--no-build] [--baseline EXE]
+#   bench/session.sh [--pairs N] [--no-build] [--baseline EXE] [--cpus LIST]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=15
 no_build=0
 baseline=
+pin=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --pairs) pairs=$2; shift 2 ;;
     --no-build) no_build=1; shift ;;
     --baseline) baseline=$2; shift 2 ;;
-    *) echo "usage: bench/session.sh [--pairs N] [--no-build] [--baseline EXE]" >&2; exit 2 ;;
+    --cpus) pin=(taskset -c "$2"); shift 2 ;;
+    *) echo "usage: bench/session.sh [--pairs N] [--no-build] [--baseline EXE] [--cpus LIST]" >&2
+      exit 2 ;;
   esac
 done
 (( pairs >= 10 )) || { echo "session.sh: at least 10 pairs" >&2; exit 2; }
@@ -55,7 +61,7 @@ CONFIG
 } >"$work/curl.conf"
 
 download_with() {
-  ORVENA_PASSWORD=demo "$1" "${client_args[@]}" download --login demo \
+  ORVENA_PASSWORD=demo "${pin[@]}" "$1" "${client_args[@]}" download --login demo \
     --usage --invoices --fast --sn ZTE0012345 >/dev/null 2>"$work/cli.err"
 }
 run_cli() {
@@ -65,7 +71,7 @@ run_baseline() {
   download_with "$baseline"
 }
 run_curl() {
-  curl -K "$work/curl.conf" >"$work/curl.out"
+  "${pin[@]}" curl -K "$work/curl.conf" >"$work/curl.out"
 }
 # The same requests trusting what the client trusts: the system's roots (the bundle libcurl was
 # built with) and the portal's CA. The client must load the system's roots, which costs about
@@ -75,7 +81,7 @@ system_bundle=$(curl-config --ca 2>/dev/null || true)
 cat "$system_bundle" "$work/ca.pem" >"$work/roots.pem"
 sed "s|^cacert = .*|cacert = \"$work/roots.pem\"|" "$work/curl.conf" >"$work/curl-roots.conf"
 run_curl-roots() {
-  curl -K "$work/curl-roots.conf" >"$work/curl-roots.out"
+  "${pin[@]}" curl -K "$work/curl-roots.conf" >"$work/curl-roots.out"
 }
 # The requests the portal logged after line $1 of its log.
 portal_requests() {
@@ -110,6 +116,7 @@ else
 fi
 TIMEFORMAT='%3R %3U %3S'
 echo "$(machine_load) before"
+((${#pin[@]} == 0)) || echo "every side under: ${pin[*]}"
 : >"$work/cli.ms"
 : >"$work/curl.ms"
 : >"$work/curl-roots.ms"
