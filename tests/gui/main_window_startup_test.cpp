@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "accounts/accounts_file.h"
 #include "app/main_window.h"
@@ -31,6 +34,19 @@ bool LogHas(TfrMain& w, const QString& text) {
 }
 
 const QString kUpdateCheck = QString::fromUtf8("Kontrola aktualizácií ...");
+
+// Stores accounts of these logins in the folder's settings file; returns the file's name.
+std::string StoreAccounts(const test::TTempDir& dir, std::initializer_list<const char*> logins,
+                          std::optional<std::string_view> lastUser) {
+  const std::string file = dir.Path() + "/settings.dat";
+  std::vector<TKonto> accounts;
+  for (const char* login : logins) {
+    accounts.emplace_back();
+    accounts.back().Login = login;
+  }
+  EXPECT_TRUE(SaveAccounts(file, accounts, lastUser));
+  return file;
+}
 
 TConfig OfflineConfig() {
   TConfig config;
@@ -78,11 +94,7 @@ TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
 
 TEST(MainWindowStartup, StoredAccountsSelectLastUserWithoutDialog) {
   test::TTempDir dir;
-  const std::string file = dir.Path() + "/settings.dat";
-  TKonto anna, boris;
-  anna.Login = "anna";
-  boris.Login = "Boris";
-  ASSERT_TRUE(SaveAccounts(file, {boris, anna}, std::string_view("BORIS")));
+  const std::string file = StoreAccounts(dir, {"Boris", "anna"}, "BORIS");
 
   TWindows windows = CreateWindows(OfflineConfig(), file);
   TfrMain& w = *windows.frMain;
@@ -116,12 +128,9 @@ TEST(MainWindowStartup, StoredAccountsSelectLastUserWithoutDialog) {
 
 TEST(MainWindowStartup, ADamagedFileIsSaidInTheLogAndItsBackupListed) {
   test::TTempDir dir;
-  const std::string file = dir.Path() + "/settings.dat";
-  TKonto anna, boris;
-  anna.Login = "anna";
-  boris.Login = "boris";
-  ASSERT_TRUE(SaveAccounts(file, {anna}, std::nullopt));
-  ASSERT_TRUE(SaveAccounts(file, {anna, boris}, std::nullopt));
+  StoreAccounts(dir, {"anna"}, std::nullopt);
+  const std::string file = StoreAccounts(dir, {"anna", "boris"}, std::nullopt);
+  // The last save damaged: the file's backup holds the save before it.
   std::ifstream in(file, std::ios::binary);
   std::string bytes{std::istreambuf_iterator<char>(in), {}};
   in.close();
@@ -140,10 +149,7 @@ TEST(MainWindowStartup, ADamagedFileIsSaidInTheLogAndItsBackupListed) {
 
 TEST(MainWindowStartup, UpdateCheckOffLeavesTheFeedAlone) {
   test::TTempDir dir;
-  const std::string file = dir.Path() + "/settings.dat";
-  TKonto anna;
-  anna.Login = "anna";
-  ASSERT_TRUE(SaveAccounts(file, {anna}, std::string_view("anna")));
+  const std::string file = StoreAccounts(dir, {"anna"}, "anna");
   TConfig config = OfflineConfig();
   ASSERT_TRUE(ApplyConfigText(config, "update-check = off\n").empty());
 
