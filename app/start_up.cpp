@@ -10,18 +10,18 @@
 
 namespace orvena {
 
-// Each dialog is made on first use, with the main window as its parent: few users open
-// them in a session, and making them would delay the window's first paint.
+// Each dialog is made when it is first opened, with the main window as its parent: made
+// with the window, the three delayed its first paint.
 class TDialogs {
  public:
   TDialogs(TfrMain& frMain, QString homePage, std::string settingsFile)
       : frMain_(frMain), homePage_(std::move(homePage)), settingsFile_(std::move(settingsFile)) {}
 
-  TfrAbout& About() {
+  TfrAbout& frAbout() {
     if (!about_) about_ = new TfrAbout(&frMain_, homePage_);
     return *about_;
   }
-  TfrKonta& Konta() {
+  TfrKonta& frKonta() {
     if (!konta_) {
       TfrMain& frMain = frMain_;
       konta_ = new TfrKonta(&frMain, settingsFile_, frMain.Accounts(),
@@ -30,7 +30,7 @@ class TDialogs {
     }
     return *konta_;
   }
-  TfrUpgrade& Upgrade() {
+  TfrUpgrade& frUpgrade() {
     if (!upgrade_) upgrade_ = new TfrUpgrade(&frMain_);
     return *upgrade_;
   }
@@ -45,14 +45,14 @@ class TDialogs {
   QPointer<TfrUpgrade> upgrade_;
 };
 
-TfrAbout& TWindows::About() const {
-  return dialogs->About();
+TfrAbout& TWindows::frAbout() const {
+  return dialogs->frAbout();
 }
-TfrKonta& TWindows::Konta() const {
-  return dialogs->Konta();
+TfrKonta& TWindows::frKonta() const {
+  return dialogs->frKonta();
 }
-TfrUpgrade& TWindows::Upgrade() const {
-  return dialogs->Upgrade();
+TfrUpgrade& TWindows::frUpgrade() const {
+  return dialogs->frUpgrade();
 }
 
 TWindows CreateWindows(const TConfig& config, const std::string& settingsFile) {
@@ -68,9 +68,9 @@ TWindows CreateWindows(const TConfig& config, const std::string& settingsFile) {
     frMain.LogMessage(problem, -1, lkError);
 
   std::shared_ptr<TDialogs> dialogs = windows.dialogs;
-  frMain.SetHooks({[dialogs] { dialogs->Konta().exec(); },
-                   [dialogs](const TFeed& feed) { dialogs->Upgrade().ShowNewVersion(feed); },
-                   [dialogs] { dialogs->About().exec(); }});
+  frMain.SetHooks({[dialogs] { dialogs->frKonta().exec(); },
+                   [dialogs](const TFeed& feed) { dialogs->frUpgrade().ShowNewVersion(feed); },
+                   [dialogs] { dialogs->frAbout().exec(); }});
   return windows;
 }
 

@@ -21,9 +21,9 @@ class TDialogs;
 struct TWindows {
   std::unique_ptr<TfrMain> frMain;
   // The dialogs, made here when the window has not opened them yet (for tests).
-  TfrAbout& About() const;
-  TfrKonta& Konta() const;
-  TfrUpgrade& Upgrade() const;
+  TfrAbout& frAbout() const;
+  TfrKonta& frKonta() const;
+  TfrUpgrade& frUpgrade() const;
 
   std::shared_ptr<TDialogs> dialogs;  // and the window's hooks
 };

@@ -74,7 +74,7 @@ TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
     if (!konta) return;
     dialogOpened = true;
     checkedBeforeClose = LogHas(w, kUpdateCheck);
-    EXPECT_EQ(konta, &windows.Konta());
+    EXPECT_EQ(konta, &windows.frKonta());
     EXPECT_EQ(konta->parentWidget(), &w);
     konta->reject();
     probe.stop();
@@ -86,8 +86,8 @@ TEST(MainWindowStartup, NoAccountOpensAccountsDialogBeforeUpdateCheck) {
   EXPECT_FALSE(checkedBeforeClose);
 
   // One program icon for every window, drawn once for each size shown.
-  for (QWidget* dialog :
-       std::initializer_list<QWidget*>{&windows.About(), &windows.Konta(), &windows.Upgrade()})
+  for (QWidget* dialog : std::initializer_list<QWidget*>{&windows.frAbout(), &windows.frKonta(),
+                                                         &windows.frUpgrade()})
     EXPECT_EQ(dialog->windowIcon().cacheKey(), w.windowIcon().cacheKey())
         << dialog->metaObject()->className();
 }

@@ -134,7 +134,7 @@ TEST(WindowTextFit, EveryWindowAndDialogShowsItsTextsWhole) {
   }
 
   // The accounts dialog with the demo account, with its longest error, and empty.
-  TfrKonta& konta = fixture.Windows.Konta();
+  TfrKonta& konta = fixture.Windows.frKonta();
   bool kontaSeen = false;
   QTimer::singleShot(0, [&] {
     kontaSeen = QApplication::activeModalWidget() == &konta;
@@ -157,7 +157,7 @@ TEST(WindowTextFit, EveryWindowAndDialogShowsItsTextsWhole) {
   feed.Id = 17;
   feed.Version = "1.7.0";
   feed.Url = "http://www.orvena.test/stiahnut/orvena-1.7.0.exe";
-  CheckModal([&] { fixture.Windows.Upgrade().ShowNewVersion(feed); },
+  CheckModal([&] { fixture.Windows.frUpgrade().ShowNewVersion(feed); },
              QStringLiteral("new-version dialog"), failures);
 
   const std::tuple<std::string_view, std::string_view, TInputKind> queries[] = {
