@@ -1,7 +1,8 @@
 // Every page parser and worker rule on every generated page of bench/pages.h, at 4 KiB, 1 MiB
 // and 16 MiB. Each run reports bytes per second (of processor time); the summary at the end
 // gives, per parser and page, the throughput at each size and how much longer 16 MiB takes
-// than 1 MiB: a linear parser stays near 16, and the target is at most 20.
+// than 1 MiB: a linear parser stays near 16, and the target is at most 20. Two anchor rows,
+// memchr and a copy of the page, show what the machine's memory gives the least of a parser.
 //
 //   parsers_bench [--benchmark_filter=REGEX] [other Google Benchmark options]
 // Names read parser/page/size, for example "usage/long-tag-options/1MiB".
@@ -9,6 +10,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,6 +35,7 @@ struct TParser {
   const char* Name;
   TPage Realistic;
   std::function<void(std::string_view)> Run;
+  bool HostilePages = true;  // false: the realistic page only
 };
 
 const std::vector<TParser>& Parsers() {
@@ -62,6 +65,23 @@ const std::vector<TParser>& Parsers() {
        [](std::string_view page) { benchmark::DoNotOptimize(ApplyCharsetRule(page)); }},
       {"refresh", TPage::Refresh,
        [](std::string_view page) { benchmark::DoNotOptimize(FindRefreshTarget(page)); }},
+      // Anchors: the least a parser does, on the page without markup. memchr reads the page
+      // for a byte it does not hold; copy also hands the page on as a new string, as the
+      // charset rule does with a page that declares none. A copy of 1 MiB is written into
+      // the processor's caches and one of 16 MiB into memory, so its growth from one to the
+      // other is what this machine's caches give any row that writes out what it reads.
+      {"anchor-memchr", TPage::NoMarkup,
+       [](std::string_view page) {
+         benchmark::DoNotOptimize(std::memchr(page.data(), '\0', page.size()));
+       },
+       false},
+      {"anchor-copy", TPage::NoMarkup,
+       [](std::string_view page) {
+         benchmark::DoNotOptimize(std::memchr(page.data(), '\0', page.size()));
+         std::string copy(page);
+         benchmark::DoNotOptimize(copy.data());
+       },
+       false},
   };
   return parsers;
 }
@@ -153,7 +173,8 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   for (const TParser& parser : Parsers()) {
     std::vector<TPage> pages = {parser.Realistic};
-    pages.insert(pages.end(), std::begin(kHostilePages), std::end(kHostilePages));
+    if (parser.HostilePages)
+      pages.insert(pages.end(), std::begin(kHostilePages), std::end(kHostilePages));
     for (const TPage page : pages)
       for (const auto& [size, sizeName] : kSizes) {
         const std::string name =
