@@ -7,9 +7,9 @@
 #
 # With --baseline EXE, an orvena-cli of an earlier build is timed in the same pairs, for a
 # before/after figure that the machine's load cannot skew. With --cpus LIST every side runs
-# under `taskset -c LIST`: the client starts a thread for each request, which the system may
-# place on an idle core that has yet to wake and warm its caches, while curl stays on one;
-# on the same cores that difference is taken out.
+# under `taskset -c LIST`: the client wakes from its timer waits and starts a thread for each
+# request on whichever core the system picks, often one that has yet to wake and warm its
+# caches, while curl stays on one; on the same cores that difference is taken out.
 #
 #   bench/session.sh [--pairs N] [--no-build] [--baseline EXE] [--cpus LIST]
 set -euo pipefail
