@@ -102,6 +102,11 @@ TfrAbout::TfrAbout(QWidget* parent, QString homePage)
 
   FormCreate();
 
+  AtLeast(*lAppTitle, 178, 21);
+  AtLeast(*lAppVersion, 227, 13);
+  AtLeast(*lCopyright, 179, 13);
+  AtLeast(*lKontakt, 25, 13);
+  AtLeast(*lHomePage, 213, 13);
   FitButton(*bOK, {75, 24});
 
   // The designed places as distances: the texts from 10, 8 down the left, the link indented
@@ -138,20 +143,6 @@ TfrAbout::TfrAbout(QWidget* parent, QString homePage)
   layout->addWidget(pBorder);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed frame, sized to its contents
-}
-
-// The texts' room is measured when the box is first shown, before its fixed size is taken
-// from the layout: measuring loads the fonts, which the program's start need not wait for.
-void TfrAbout::setVisible(bool visible) {
-  if (visible && !textsFitted_) {
-    textsFitted_ = true;
-    AtLeast(*lAppTitle, 178, 21);
-    AtLeast(*lAppVersion, 227, 13);
-    AtLeast(*lCopyright, 179, 13);
-    AtLeast(*lKontakt, 25, 13);
-    AtLeast(*lHomePage, 213, 13);
-  }
-  QDialog::setVisible(visible);
 }
 
 // The logo is drawn when the box is first shown, at the screen's scale.

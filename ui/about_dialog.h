@@ -52,8 +52,6 @@ class TfrAbout : public QDialog {
   QWidget* pBorder = nullptr;
   QPushButton* bOK = nullptr;
 
-  void setVisible(bool visible) override;
-
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -62,7 +60,6 @@ class TfrAbout : public QDialog {
 
   QString homePage_;
   TUrlOpener urlOpener_;
-  bool textsFitted_ = false;
 };
 
 }  // namespace orvena
